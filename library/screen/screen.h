@@ -1,0 +1,90 @@
+// The screen layer: the off-screen screen buffer and its copies to the display,
+// text output, the cursor, the border, the shared register block for BIOS and
+// DOS calls, speaker tones, the key wait and the window switches.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pc.h"
+
+// ---- Screen buffer and refresh (screen_buffer.cpp) ----
+extern uint8_t ScreenBuffer[4100];
+extern uint8_t ShowWrites;
+extern uint16_t VideoSegment;   // set by StartLibrary
+extern uint16_t ScreenBytes;    // set by StartLibrary
+extern uint8_t WaitRetrace;     // set by StartLibrary
+
+void ShowOn();
+void ShowOff();
+void RefreshScreen();
+void RefreshScreenHalves();
+void CaptureScreen();
+void FlushSpan(uint16_t offset, uint16_t bytes);
+void CaptureRegion(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
+void ShowRowSpan(uint8_t row, uint8_t fromCol, uint8_t toCol);
+void ShowBlock(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
+// Waits until the status port shows the vertical retrace (only when WaitRetrace is 1).
+void WaitForRetrace();
+
+// ---- Text output (text_output.cpp) ----
+extern uint8_t CurrentAttr;
+
+void SetColor(uint8_t fore, uint8_t back, uint8_t blink);
+void WriteText(const char* text, uint8_t row, uint8_t col, uint8_t attr);
+void WriteTextWin(const char* text, uint8_t row, uint8_t col, uint8_t attr);
+void WriteTextAbs(const char* text, uint8_t row, uint8_t col, uint8_t attr);
+void FillChar(uint8_t ch, uint8_t row, uint8_t col, uint8_t count, uint8_t attr);
+void ClearRowSpan(uint8_t row, uint8_t fromCol, uint8_t toCol, uint8_t attr);
+uint8_t ReadScreenChar(uint8_t row, uint8_t col);
+uint8_t ReadScreenAttr(uint8_t row, uint8_t col);
+
+// ---- Cursor, border and service calls (service_calls.cpp, cursor.cpp) ----
+extern CpuRegs ServiceRegs;
+extern uint16_t SavedRegDS;
+extern uint16_t SavedRegES;
+extern uint16_t SavedRegFlags;
+extern uint8_t CursorVisible;
+
+void SaveRegSegs();
+void RestoreRegSegs();
+void ClearRegFlags();
+// The interrupt call on ServiceRegs.
+void CallService(uint8_t number, const CallBuffers& buffers = {});
+// The DOS call variant: the values go to AX, DX, BX, CX and DS in that order;
+// DS becomes the program's data segment when no fifth value is given.
+void DosCall(uint16_t ax);
+void DosCall(uint16_t ax, uint16_t dx);
+void DosCall(uint16_t ax, uint16_t dx, uint16_t bx);
+void DosCall(uint16_t ax, uint16_t dx, uint16_t bx, uint16_t cx);
+void DosCall(uint16_t ax, uint16_t dx, uint16_t bx, uint16_t cx, uint16_t ds);
+
+void CursorOff();
+void CursorOn();
+void SetCursorPos(uint8_t row, uint8_t col);
+void SetBorder(uint8_t colour);
+
+// ---- Tones, key wait and window switches (tones.cpp, key_wait.cpp, switches.cpp) ----
+constexpr uint32_t TimerClock = 1193182;
+extern uint8_t ShadowFlag;
+extern uint8_t FrameFlag;
+
+void SetToneDivisor(uint16_t divisor);
+void SpeakerOn();
+void SpeakerOff();
+void Delay(uint16_t units);
+void SetToneFreq(uint16_t hz);
+void Tone(uint16_t hz, uint16_t units);
+void Beep(uint8_t times);
+
+// Key code of an extended key with BIOS scan code `scan` (80h + scan; scan codes
+// from 78h on give 80h + scan - 78h; scan code 3 gives 0).
+uint8_t ExtendedKeyCode(uint8_t scan);
+uint8_t WaitKey();
+// The DOS key read: function 08h (wait, no echo, DOS's Ctrl-C check), an
+// extended key read as its two bytes and given as one key code.
+uint8_t ReadKeyDos();
+
+void ShadowOn();
+void ShadowOff();
+void FrameOn();
+void FrameOff();

@@ -1,0 +1,13 @@
+// The terminal front end: runs a program's entry routine on the emulated PC with
+// the user's terminal as its display, keyboard and speaker.
+#pragma once
+
+struct TerminalLaunch {
+    const char* programName;  // for messages on the standard error
+    bool needsTerminal;       // without a terminal: message and exit code 1 (else the screen is kept in memory)
+};
+
+// Boots the machine (video mode from the terminal, drive from TCREST_DRIVE, the
+// arguments as the command tail), runs `entry`, and returns the program's exit
+// code once the terminal is restored. Called by the programs' main().
+int RunOnTerminal(int argc, char** argv, void (*entry)(), const TerminalLaunch& launch);
