@@ -97,6 +97,9 @@ struct Machine {
     bool screenUp;
     int64_t clockOffsetCs;              // added to the host's clock by 2Ah/2Ch; set by 2Bh/2Dh
     int64_t lastClockReadCs;            // for the idle wait of polled clock reads
+
+    uint8_t statusPort;                 // last value read from 3DAh (bit 0 toggles at every read)
+    bool scrambleSegments;              // test machines: every interrupt call returns DS = ES = DEADh
 };
 
 extern Machine TheMachine;
