@@ -150,7 +150,7 @@ void CreateFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     if (target.name.empty()) return DosFail(regs, ErrAccessDenied);
     if (FreeHandle() < 0) return DosFail(regs, ErrNoHandles);
     if (!target.exists) {
-        return OpenAsHandle(regs, target.host(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, ReadWrite, false,
+        return OpenAsHandle(regs, target.host(), O_RDWR | O_CREAT | O_NOFOLLOW, ReadWrite, true,
                             CreationMode(regs.CX));
     }
     // Through a symbolic link only to a file inside the root; a dangling link is not followed.

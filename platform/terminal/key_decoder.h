@@ -1,0 +1,56 @@
+// Terminal input bytes -> the PC's keys (character and BIOS scan code, as the
+// keyboard queue holds them; extended keys have character 0).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace terminal {
+
+struct PcKey {
+    uint8_t ch;
+    uint8_t scan;
+    bool operator==(const PcKey&) const = default;
+};
+
+// One row of the decoder's table: the bytes a terminal sends and the key they stand for.
+struct KeySequence {
+    const char* bytes;
+    PcKey key;
+};
+
+// Every byte sequence the decoder knows, single bytes and Alt forms included,
+// sorted by bytes.
+const std::vector<KeySequence>& KeyTable();
+
+// How long a lone Esc (or an unfinished sequence) waits for the bytes that may follow it.
+constexpr int EscapeWaitMs = 50;
+
+class KeyDecoder {
+public:
+    // Typed text arrives as UTF-8 (else bytes from 80h are dropped).
+    void SetUtf8(bool utf8) { utf8_ = utf8; }
+    // Line feed is Enter (input from a file or pipe), not Ctrl-Enter.
+    void SetLineFeedIsEnter(bool on) { lineFeedIsEnter_ = on; }
+
+    // Takes bytes read at `nowMs` and appends the keys they complete.
+    void Feed(const char* data, size_t size, int64_t nowMs, std::vector<PcKey>& keys);
+    // Settles what waited longer than EscapeWaitMs: a lone Esc, Alt with a
+    // letter that could start a sequence, or an unfinished sequence (dropped).
+    void Expire(int64_t nowMs, std::vector<PcKey>& keys);
+    // Milliseconds until Expire has something to settle; -1 when nothing waits.
+    int PendingWaitMs(int64_t nowMs) const;
+    bool Pending() const { return !pending_.empty(); }
+
+private:
+    void Decode(bool settle, std::vector<PcKey>& keys);
+
+    std::string pending_;
+    int64_t lastByteMs_ = 0;
+    bool utf8_ = true;
+    bool lineFeedIsEnter_ = false;
+};
+
+}  // namespace terminal

@@ -1,0 +1,44 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_machine.h"
+#include "platform/terminal/terminal_traits.h"
+#include "platform/terminal/tty.h"
+
+int RunOnTerminal(int argc, char** argv, void (*entry)(), const TerminalLaunch& launch) {
+    int ttyFd = terminal::OpenTerminal();
+    if (ttyFd < 0 && launch.needsTerminal) {
+        std::fprintf(stderr, "%s: needs a terminal\n", launch.programName);
+        return 1;
+    }
+    terminal::TerminalTraits traits;
+    if (ttyFd >= 0) traits = terminal::DetectTraits(ttyFd);
+
+    MachineConfig config;
+    // A terminal without colours gets the monochrome adapter's mode.
+    config.videoMode = ttyFd >= 0 && traits.depth == terminal::ColourDepth::Monochrome ? 7 : 3;
+    const char* drive = std::getenv("TCREST_DRIVE");
+    config.driveRoot = drive && *drive ? drive : "/";
+    if (char* cwd = getcwd(nullptr, 0)) {
+        config.startDir = cwd;
+        std::free(cwd);
+    }
+    for (int i = 1; i < argc; ++i) config.args.emplace_back(argv[i]);
+    terminal::SetUpFrontEnd(ttyFd, traits);
+    config.devices = terminal::FrontEndDevices();
+    BootMachine(config);
+
+    if (ttyFd >= 0 && !terminal::StartScreen() && launch.needsTerminal) {
+        std::fprintf(stderr, "%s: needs a terminal\n", launch.programName);
+        return 1;
+    }
+    entry();
+    // The entry came back without ending the program: a normal end.
+    terminal::FinishFrontEnd();
+    return 0;
+}

@@ -1,0 +1,174 @@
+#include "platform/terminal/screen_writer.h"
+
+#include <vector>
+
+#include "platform/terminal/glyphs.h"
+
+namespace terminal {
+namespace {
+
+void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+bool IsBlank(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
+
+}  // namespace
+
+void ScreenWriter::Configure(ColourDepth depth, bool utf8) {
+    depth_ = depth;
+    utf8_ = utf8;
+    valid_ = false;
+    noticeShown_ = false;
+}
+
+void ScreenWriter::SetSize(int cols, int rows) {
+    cols_ = cols;
+    rows_ = rows;
+    valid_ = false;
+    noticeShown_ = false;
+}
+
+void ScreenWriter::AppendMove(std::string& out, int row, int col) {
+    if (row == termRow_ && col == termCol_) return;
+    if (row == termRow_ && termCol_ >= 0 && col > termCol_) {
+        // Forward on the same row is shorter than a full position.
+        out += "\x1b[";
+        if (col - termCol_ > 1) AppendNumber(out, col - termCol_);
+        out += 'C';
+    } else if (row == 0 && col == 0) {
+        out += "\x1b[H";
+    } else {
+        out += "\x1b[";
+        AppendNumber(out, row + 1);
+        if (col > 0) {
+            out += ';';
+            AppendNumber(out, col + 1);
+        }
+        out += 'H';
+    }
+    termRow_ = row;
+    termCol_ = col;
+}
+
+// Words wrapped into lines of at most `width` characters (a longer word is cut).
+static std::vector<std::string> Wrap(const std::string& text, int width) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    auto w = static_cast<size_t>(width > 0 ? width : 1);
+    while (pos < text.size()) {
+        size_t take = text.size() - pos;
+        if (take > w) {
+            take = w;
+            size_t space = text.rfind(' ', pos + take);
+            if (space != std::string::npos && space > pos) take = space - pos;
+        }
+        lines.push_back(text.substr(pos, take));
+        pos += take;
+        while (pos < text.size() && text[pos] == ' ') ++pos;
+    }
+    return lines;
+}
+
+// A few words asking for a larger terminal: the longest wording that fits its size.
+void ScreenWriter::AppendNotice(std::string& out) {
+    std::string size = "(now " + std::to_string(cols_) + "x" + std::to_string(rows_) + ")";
+    const std::string wordings[] = {
+        "Please make this terminal at least 80x25 " + size + ".",
+        "Needs 80x25 " + size,
+        "Needs 80x25",
+        "80x25",
+    };
+    std::vector<std::string> lines;
+    for (const std::string& wording : wordings) {
+        lines = Wrap(wording, cols_);
+        if (static_cast<int>(lines.size()) <= rows_) break;
+    }
+    out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+    style_ = CellStyle{};
+    cursorShown_ = false;
+    for (int row = 0; row < rows_ && row < static_cast<int>(lines.size()); ++row) {
+        out += "\x1b[";
+        AppendNumber(out, row + 1);
+        out += "H";
+        out += lines[static_cast<size_t>(row)];
+    }
+    termRow_ = termCol_ = -1;
+}
+
+void ScreenWriter::Update(const uint8_t* cells, const CursorState& cursor, std::string& out) {
+    if (TooSmall()) {
+        if (!noticeShown_) AppendNotice(out);
+        noticeShown_ = true;
+        valid_ = false;
+        return;
+    }
+    noticeShown_ = false;
+    bool full = !valid_;
+    bool drawing = false;
+    if (full) {
+        out += "\x1b[0m\x1b[H\x1b[2J";
+        style_ = CellStyle{};
+        termRow_ = termCol_ = 0;
+    }
+    for (int i = 0; i < ScreenCells; ++i) {
+        uint8_t ch = cells[2 * i];
+        uint8_t attr = cells[2 * i + 1];
+        auto cell = static_cast<uint16_t>(ch | attr << 8);
+        if (!full && sent_[i] == cell) continue;
+        sent_[i] = cell;
+        CellStyle style = StyleOf(attr, depth_);
+        if (style.invisible) {
+            style = CellStyle{};
+            ch = ' ';
+        }
+        bool blank = IsBlank(ch);
+        if (blank && !style.underline && !style.reverse) {
+            // A blank shows only its background: keep whatever foreground is set.
+            style.fg = style_.fg;
+            style.fgRgb = style_.fgRgb;
+            style.bold = style_.bold;
+            style.blink = style_.blink;
+            // Just after the clear, a blank in the terminal's own colours is already there.
+            if (full && style == CellStyle{} && style_ == CellStyle{}) continue;
+        }
+        if (!drawing && cursorShown_) {
+            out += "\x1b[?25l";
+            cursorShown_ = false;
+        }
+        drawing = true;
+        int row = i / ScreenCols;
+        int col = i % ScreenCols;
+        AppendMove(out, row, col);
+        AppendStyleChange(out, style_, style, depth_);
+        style_ = style;
+        if (blank)
+            out += ' ';
+        else if (utf8_)
+            out += GlyphUtf8(ch);
+        else
+            out += GlyphAscii(ch);
+        // After the last column the terminal may hold a pending wrap: place the cursor anew.
+        if (++termCol_ >= ScreenCols) termRow_ = termCol_ = -1;
+    }
+    valid_ = true;
+
+    int row = cursor.row < 0 ? 0 : cursor.row >= ScreenRows ? ScreenRows - 1 : cursor.row;
+    int col = cursor.col < 0 ? 0 : cursor.col >= ScreenCols ? ScreenCols - 1 : cursor.col;
+    if (cursor.visible) {
+        int shape = cursor.block ? 1 : 0;
+        if (shape != shapeSent_) {
+            // Blinking block or blinking underline, as the PC's cursor blinks.
+            out += cursor.block ? "\x1b[1 q" : "\x1b[3 q";
+            shapeSent_ = shape;
+        }
+        AppendMove(out, row, col);
+        if (!cursorShown_) {
+            out += "\x1b[?25h";
+            cursorShown_ = true;
+        }
+    } else if (cursorShown_) {
+        out += "\x1b[?25l";
+        cursorShown_ = false;
+    }
+}
+
+}  // namespace terminal

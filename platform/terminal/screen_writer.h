@@ -1,0 +1,57 @@
+// Turns the 80x25 cells of display memory into the bytes that bring the
+// terminal up to date: only the cells that changed since the last update.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/terminal/colours.h"
+
+namespace terminal {
+
+constexpr int ScreenCols = 80;
+constexpr int ScreenRows = 25;
+constexpr int ScreenCells = ScreenCols * ScreenRows;
+
+struct CursorState {
+    int row = 0;           // 0-based, on the 80x25 screen
+    int col = 0;
+    bool visible = true;
+    bool block = false;    // a full cell rather than an underline
+};
+
+class ScreenWriter {
+public:
+    void Configure(ColourDepth depth, bool utf8);
+    // The terminal's size; a change redraws the whole screen at the next update.
+    void SetSize(int cols, int rows);
+    // Forget what the terminal shows: the next update redraws everything.
+    void Invalidate() { valid_ = false; }
+
+    // Appends to `out` what turns the terminal from the last update into `cells`
+    // (4,000 bytes: character, attribute, row after row) with this cursor.
+    void Update(const uint8_t* cells, const CursorState& cursor, std::string& out);
+
+    // The cursor shape was set at least once (the terminal's own must come back at the end).
+    bool ShapeChanged() const { return shapeSent_ >= 0; }
+    bool TooSmall() const { return cols_ < ScreenCols || rows_ < ScreenRows; }
+
+private:
+    void AppendMove(std::string& out, int row, int col);
+    void AppendNotice(std::string& out);
+
+    ColourDepth depth_ = ColourDepth::Colours16;
+    bool utf8_ = true;
+    int cols_ = ScreenCols;
+    int rows_ = ScreenRows;
+    bool valid_ = false;           // sent_ and the terminal agree
+    bool noticeShown_ = false;
+    uint16_t sent_[ScreenCells] = {};
+    CellStyle style_;              // the terminal's current SGR state
+    int termRow_ = -1;             // the terminal's cursor, -1 = not known
+    int termCol_ = -1;
+    bool cursorShown_ = true;      // the terminal's cursor visibility as last sent
+    int shapeSent_ = -1;           // 0 underline, 1 block, -1 never sent
+};
+
+}  // namespace terminal

@@ -1,0 +1,298 @@
+#include "platform/terminal/terminal_machine.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/terminal/glyphs.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/screen_writer.h"
+#include "platform/terminal/tty.h"
+
+namespace terminal {
+namespace {
+
+constexpr int RefreshIntervalMs = 16;   // about 60 pictures a second while the program works
+constexpr int BellGroupMs = 150;        // tones closer than this are one burst: one bell
+
+struct FrontEnd {
+    int ttyFd = -1;
+    TerminalTraits traits;
+    bool screenUp = false;
+    bool stdoutTerminal = false;
+    int inputFd = -1;           // where keys come from: the terminal, or the standard input
+    bool inputEnded = false;    // the standard input is at its end: every wait gets Enter
+    ScreenWriter writer;
+    KeyDecoder decoder;
+    std::string out;
+    std::vector<PcKey> keys;
+    int64_t lastFlushMs = 0;
+    int64_t lastToneMs = 0;
+    bool toneSeen = false;
+    std::string transcript;
+    bool pendingCr = false;     // a CR on its way to the standard output (CR LF becomes LF)
+};
+
+FrontEnd front;
+
+int64_t NowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+int64_t CoarseNowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+void TakeSize() {
+    int cols = ScreenCols, rows = ScreenRows;
+    if (TerminalSize(front.ttyFd, cols, rows)) front.writer.SetSize(cols, rows);
+}
+
+CursorState CursorNow() {
+    const Machine& m = TheMachine;
+    CursorState cursor;
+    cursor.row = m.cursorRow;
+    cursor.col = m.cursorCol;
+    cursor.visible = (m.cursorStart & 0x20) == 0;
+    // A cursor that starts in the upper half of the cell is a block, else an underline.
+    int cellLines = m.videoMode == 7 ? 14 : 8;
+    cursor.block = (m.cursorStart & 0x1F) < cellLines / 2;
+    return cursor;
+}
+
+void Flush() {
+    if (!front.screenUp) return;
+    if (TakeResize()) TakeSize();
+    front.out.clear();
+    front.writer.Update(DisplayMemory(), CursorNow(), front.out);
+    if (front.writer.ShapeChanged()) NoteCursorShapeChanged();
+    if (!front.out.empty()) WriteAll(front.ttyFd, front.out.data(), front.out.size());
+    front.lastFlushMs = CoarseNowMs();
+}
+
+void Deliver() {
+    for (const PcKey& key : front.keys) PushKey(key.ch, key.scan);
+    front.keys.clear();
+}
+
+// The terminal went away under the program: end as a hang-up does.
+[[noreturn]] void HangUp() {
+    FinishFrontEnd();
+    signal(SIGHUP, SIG_DFL);
+    raise(SIGHUP);
+    _exit(129);
+}
+
+// Reads what the input has; false at its end.
+bool ReadInput() {
+    char buffer[4096];
+    ssize_t n = read(front.inputFd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n <= 0) return false;
+    front.decoder.Feed(buffer, static_cast<size_t>(n), NowMs(), front.keys);
+    Deliver();
+    return true;
+}
+
+void InputEnded() {
+    if (front.screenUp) HangUp();
+    front.inputEnded = true;
+}
+
+void WaitInput(int timeoutMs) {
+    fflush(stdout);
+    Flush();
+    int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
+    bool polled = false;
+    for (;;) {
+        int64_t now = NowMs();
+        front.decoder.Expire(now, front.keys);
+        Deliver();
+        if (front.inputEnded || front.inputFd < 0) {
+            // No more keys will come: Enter answers every wait, so that none hangs.
+            if (!KeyAvailable()) PushKey(0x0D, 0x1C);
+            return;
+        }
+        bool have = KeyAvailable();
+        if (polled && (have || (deadline >= 0 && now >= deadline))) return;
+        int wait = have ? 0 : deadline < 0 ? -1 : static_cast<int>(deadline > now ? deadline - now : 0);
+        int pending = front.decoder.PendingWaitMs(now);
+        if (pending >= 0 && (wait < 0 || pending < wait)) wait = pending;
+
+        pollfd fds[2] = {{front.inputFd, POLLIN, 0}, {SignalPipeFd(), POLLIN, 0}};
+        int count = fds[1].fd >= 0 ? 2 : 1;
+        int ready = poll(fds, static_cast<nfds_t>(count), wait);
+        polled = true;
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            InputEnded();
+            continue;
+        }
+        if (count == 2 && (fds[1].revents & POLLIN)) {
+            if (TakeResize()) {
+                TakeSize();
+                Flush();
+            }
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+            if ((fds[0].revents & POLLNVAL) || !ReadInput()) InputEnded();
+        }
+    }
+}
+
+void Tick() {
+    if (!front.screenUp) return;
+    if (CoarseNowMs() - front.lastFlushMs >= RefreshIntervalMs) Flush();
+}
+
+void Tone(uint16_t) {
+    int64_t now = NowMs();
+    bool newBurst = !front.toneSeen || now - front.lastToneMs >= BellGroupMs;
+    front.toneSeen = true;
+    front.lastToneMs = now;
+    if (newBurst && front.screenUp) {
+        Flush();
+        WriteAll(front.ttyFd, "\a", 1);
+    }
+}
+
+void PortTouched(uint16_t, uint8_t, bool) {}
+
+// One character of console output to the standard output, as Unix text:
+// CR LF as LF, code page 437 characters as their glyphs.
+void WriteStdout(uint8_t ch) {
+    if (front.pendingCr) {
+        front.pendingCr = false;
+        if (ch != 0x0A) fputc('\r', stdout);
+    }
+    if (ch == 0x0D) {
+        front.pendingCr = true;
+    } else if (ch < 0x80) {
+        fputc(ch, stdout);
+    } else if (front.traits.utf8) {
+        fputs(GlyphUtf8(ch), stdout);
+    } else {
+        fputc(GlyphAscii(ch), stdout);
+    }
+}
+
+void ConsoleOut(uint8_t ch) {
+    // While the screen is up the display already shows it; the shell gets it at the end.
+    if (front.screenUp && front.stdoutTerminal)
+        front.transcript.push_back(static_cast<char>(ch));
+    else
+        WriteStdout(ch);
+}
+
+int64_t LocalTimeCs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    time_t seconds = ts.tv_sec;
+    localtime_r(&seconds, &local);
+    return (int64_t{ts.tv_sec} + local.tm_gmtoff) * 100 + ts.tv_nsec / 10000000;
+}
+
+void EndProgram(int code) { EndOnTerminal(code); }
+
+}  // namespace
+
+void SetUpFrontEnd(int ttyFd, const TerminalTraits& traits) {
+    front.ttyFd = ttyFd;
+    front.traits = traits;
+    front.stdoutTerminal = isatty(STDOUT_FILENO) != 0;
+    front.writer.Configure(traits.depth, traits.utf8);
+    front.decoder.SetUtf8(traits.utf8);
+    if (ttyFd >= 0) {
+        front.inputFd = ttyFd;
+    } else {
+        // No terminal: keys come from whatever the standard input holds.
+        front.inputFd = fcntl(STDIN_FILENO, F_GETFD) >= 0 ? STDIN_FILENO : -1;
+        front.decoder.SetLineFeedIsEnter(true);
+    }
+}
+
+Devices FrontEndDevices() {
+    Devices devices;
+    devices.waitInput = WaitInput;
+    devices.tick = Tick;
+    devices.tone = Tone;
+    devices.portTouched = PortTouched;
+    devices.consoleOut = ConsoleOut;
+    devices.localTimeCs = LocalTimeCs;
+    devices.endProgram = EndProgram;
+    return devices;
+}
+
+bool StartScreen() {
+    if (front.ttyFd < 0) return false;
+    fflush(stdout);
+    if (!EnterScreen(front.ttyFd)) return false;
+    front.screenUp = true;
+    TheMachine.screenUp = true;
+    TakeSize();
+    front.writer.Invalidate();
+    Flush();
+    return true;
+}
+
+std::string TranscriptForShell(const std::string& transcript, bool utf8) {
+    std::string text;
+    bool lineHasText = false;
+    for (char c : transcript) {
+        auto ch = static_cast<uint8_t>(c);
+        switch (ch) {
+        case 0x0D:
+            break;
+        case 0x0A:
+            if (lineHasText) text += '\n';
+            lineHasText = false;
+            break;
+        case 0x07:  // the bell rang while the screen was up
+            break;
+        case 0x08:
+        case 0x09:
+            text += static_cast<char>(ch);
+            break;
+        default:
+            text += utf8 ? GlyphUtf8(ch) : std::string(1, GlyphAscii(ch));
+            lineHasText = true;
+            break;
+        }
+    }
+    if (lineHasText) text += '\n';
+    return text;
+}
+
+void FinishFrontEnd() {
+    if (front.screenUp) {
+        front.screenUp = false;
+        TheMachine.screenUp = false;
+        LeaveScreen();
+        std::string text = TranscriptForShell(front.transcript, front.traits.utf8);
+        front.transcript.clear();
+        fflush(stdout);
+        WriteAll(STDOUT_FILENO, text.data(), text.size());
+    }
+    if (front.pendingCr) fputc('\r', stdout);
+    front.pendingCr = false;
+    fflush(stdout);
+}
+
+void EndOnTerminal(int code) {
+    FinishFrontEnd();
+    std::exit(code);
+}
+
+}  // namespace terminal

@@ -1,0 +1,31 @@
+// The devices of the emulated PC on the user's terminal: the display drawn
+// from display memory, keys from the terminal, the bell for the speaker, DOS
+// console output kept for the shell, the wall clock and the program's end.
+#pragma once
+
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/terminal/terminal_traits.h"
+
+namespace terminal {
+
+// Before boot. ttyFd is the controlling terminal, or -1 for none: then the
+// screen lives in memory only and keys come from the standard input.
+void SetUpFrontEnd(int ttyFd, const TerminalTraits& traits);
+Devices FrontEndDevices();
+
+// Raw mode and the alternate screen, the first full picture; the machine's
+// console output is shown on the display from here on. False if the
+// terminal could not be set up.
+bool StartScreen();
+// The terminal restored and the console transcript written to the standard output.
+void FinishFrontEnd();
+// FinishFrontEnd, then the process ends with `code`.
+[[noreturn]] void EndOnTerminal(int code);
+
+// The console transcript as the shell gets it: line ends that end no text left
+// out, the characters as their glyphs (`utf8`) or ASCII forms.
+std::string TranscriptForShell(const std::string& transcript, bool utf8);
+
+}  // namespace terminal

@@ -1,0 +1,59 @@
+#include "platform/terminal/terminal_traits.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+// terminfo's header defines many short macros: keep it to the end of this file's includes.
+#include <term.h>
+
+namespace terminal {
+namespace {
+
+// The terminfo colour count of `term`, -2 when terminfo does not know it.
+int TerminfoColours(const char* term, int fd) {
+    int error = 0;
+    if (setupterm(term, fd, &error) != 0) return -2;
+    int colours = tigetnum(const_cast<char*>("colors"));
+    del_curterm(cur_term);
+    return colours;
+}
+
+bool LocaleIsUtf8() {
+    const char* previous = setlocale(LC_CTYPE, nullptr);
+    std::string keep = previous ? previous : "C";
+    setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    bool utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+    setlocale(LC_CTYPE, keep.c_str());
+    return utf8;
+}
+
+}  // namespace
+
+ColourDepth DepthFor(const char* term, const char* colorTerm, const char* noColor, int terminfoColours) {
+    if (!term || !*term || std::strcmp(term, "dumb") == 0) return ColourDepth::Monochrome;
+    if (noColor && *noColor) return ColourDepth::Monochrome;
+    if (colorTerm && (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0))
+        return ColourDepth::TrueColour;
+    if (terminfoColours == -2)  // not in terminfo: judge by the name
+        terminfoColours = std::strstr(term, "256color") ? 256 : 8;
+    if (terminfoColours >= 256) return ColourDepth::Colours256;
+    if (terminfoColours >= 16) return ColourDepth::Colours16;
+    if (terminfoColours >= 8) return ColourDepth::Colours8;
+    return ColourDepth::Monochrome;
+}
+
+TerminalTraits DetectTraits(int fd) {
+    TerminalTraits traits;
+    const char* term = std::getenv("TERM");
+    int colours = term && *term ? TerminfoColours(term, fd) : -1;
+    traits.depth = DepthFor(term, std::getenv("COLORTERM"), std::getenv("NO_COLOR"), colours);
+    traits.utf8 = LocaleIsUtf8();
+    return traits;
+}
+
+}  // namespace terminal

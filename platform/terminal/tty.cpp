@@ -1,0 +1,179 @@
+#include "platform/terminal/tty.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace terminal {
+namespace {
+
+// Everything a signal handler touches is set up before the handlers go in.
+int ttyFd = -1;
+termios savedModes;
+volatile sig_atomic_t entered = 0;
+volatile sig_atomic_t shapeChanged = 0;
+volatile sig_atomic_t resized = 0;
+int signalPipe[2] = {-1, -1};
+
+const int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS,
+                             SIGFPE,  SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+constexpr int EndingCount = sizeof EndingSignals / sizeof EndingSignals[0];
+struct sigaction savedEnding[EndingCount];
+struct sigaction savedWinch, savedTstp, savedTtin, savedTtou;
+bool handlersIn = false;
+// A stack of its own, so that a crash from an overflowed stack still restores the terminal.
+alignas(16) char alternateStack[64 * 1024];
+
+// The terminal's own settings back, with write() and tcsetattr() only: safe in a handler.
+void Restore() {
+    if (!entered) return;
+    entered = 0;
+    static const char reset[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+    static const char shape[] = "\x1b[0 q";
+    if (shapeChanged) WriteAll(ttyFd, shape, sizeof shape - 1);
+    WriteAll(ttyFd, reset, sizeof reset - 1);
+    // TCSAFLUSH waits for the output and discards input that nobody read.
+    while (tcsetattr(ttyFd, TCSAFLUSH, &savedModes) < 0 && errno == EINTR) {
+    }
+}
+
+void OnEndingSignal(int sig) {
+    int savedErrno = errno;
+    Restore();
+    // The handler was reset on entry (SA_RESETHAND): the signal ends the process once this returns.
+    raise(sig);
+    errno = savedErrno;
+}
+
+void OnWinch(int) {
+    int savedErrno = errno;
+    resized = 1;
+    char byte = 'w';
+    if (write(signalPipe[1], &byte, 1) < 0) {
+        // The pipe is full: a wake-up is already pending.
+    }
+    errno = savedErrno;
+}
+
+void InstallHandlers() {
+    if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) signalPipe[0] = signalPipe[1] = -1;
+    stack_t stack{};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    sigaltstack(&stack, nullptr);
+
+    struct sigaction action{};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = OnEndingSignal;
+    action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+    for (int i = 0; i < EndingCount; ++i) sigaction(EndingSignals[i], &action, &savedEnding[i]);
+
+    struct sigaction winch{};
+    sigemptyset(&winch.sa_mask);
+    winch.sa_handler = OnWinch;
+    winch.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &winch, &savedWinch);
+
+    // No suspending: Ctrl-Z is a key; and a background job may still set its modes.
+    struct sigaction ignore{};
+    sigemptyset(&ignore.sa_mask);
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGTSTP, &ignore, &savedTstp);
+    sigaction(SIGTTIN, &ignore, &savedTtin);
+    sigaction(SIGTTOU, &ignore, &savedTtou);
+    handlersIn = true;
+}
+
+void RemoveHandlers() {
+    if (!handlersIn) return;
+    for (int i = 0; i < EndingCount; ++i) sigaction(EndingSignals[i], &savedEnding[i], nullptr);
+    sigaction(SIGWINCH, &savedWinch, nullptr);
+    sigaction(SIGTSTP, &savedTstp, nullptr);
+    sigaction(SIGTTIN, &savedTtin, nullptr);
+    sigaction(SIGTTOU, &savedTtou, nullptr);
+    handlersIn = false;
+}
+
+void RestoreAtExit() { LeaveScreen(); }
+
+}  // namespace
+
+int OpenTerminal() { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); }
+
+bool EnterScreen(int fd) {
+    if (entered) return true;
+    if (tcgetattr(fd, &savedModes) != 0) return false;
+    ttyFd = fd;
+    termios raw = savedModes;
+    raw.c_iflag &= static_cast<tcflag_t>(~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF | PARMRK));
+    raw.c_oflag &= static_cast<tcflag_t>(~OPOST);
+    raw.c_cflag |= CS8;
+    // No echo, no line editing, and Ctrl-C, Ctrl-\ and Ctrl-Z arrive as keys.
+    raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | IEXTEN | ISIG));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    InstallHandlers();
+    static bool atExitIn = false;
+    if (!atExitIn) {
+        atexit(RestoreAtExit);
+        atExitIn = true;
+    }
+    entered = 1;
+    if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+        entered = 0;
+        RemoveHandlers();
+        return false;
+    }
+    static const char enter[] = "\x1b[?1049h\x1b[H\x1b[2J";
+    WriteAll(fd, enter, sizeof enter - 1);
+    return true;
+}
+
+void LeaveScreen() {
+    Restore();
+    RemoveHandlers();
+}
+
+bool ScreenEntered() { return entered != 0; }
+
+void NoteCursorShapeChanged() { shapeChanged = 1; }
+
+int SignalPipeFd() { return signalPipe[0]; }
+
+bool TakeResize() {
+    char buffer[64];
+    if (signalPipe[0] >= 0)
+        while (read(signalPipe[0], buffer, sizeof buffer) > 0) {
+        }
+    bool was = resized != 0;
+    resized = 0;
+    return was;
+}
+
+bool TerminalSize(int fd, int& cols, int& rows) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+    cols = size.ws_col;
+    rows = size.ws_row;
+    return true;
+}
+
+void WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+}  // namespace terminal

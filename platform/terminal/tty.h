@@ -1,0 +1,34 @@
+// The controlling terminal: raw mode and the alternate screen while the program
+// runs, and the user's own settings back on every end, signals included.
+#pragma once
+
+#include <cstddef>
+
+namespace terminal {
+
+// Opens the controlling terminal for reading and writing; -1 if there is none.
+int OpenTerminal();
+
+// Raw mode, the alternate screen, and the signal handlers. False if the
+// terminal's modes cannot be read (then nothing was changed).
+bool EnterScreen(int fd);
+// Back to the terminal's own modes and main screen, the cursor shown and the
+// default colours, typed-ahead input discarded. Safe to call more than once.
+void LeaveScreen();
+bool ScreenEntered();
+
+// The cursor's shape was changed: give the terminal's own back at the end.
+void NoteCursorShapeChanged();
+
+// Readable after each SIGWINCH (for poll); TakeResize drains it and tells
+// whether the size may have changed since the last call.
+int SignalPipeFd();
+bool TakeResize();
+
+// The terminal's size in cells; false if it cannot be told.
+bool TerminalSize(int fd, int& cols, int& rows);
+
+// write() until everything is out (or the terminal is gone).
+void WriteAll(int fd, const char* data, size_t size);
+
+}  // namespace terminal

@@ -1,0 +1,166 @@
+// The built tcresttr as a user runs it: in a terminal (tmux) on a fixture drive,
+// and from a script without any terminal.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fixture drive in a temporary folder, removed at the end.
+struct FixtureDrive {
+    std::string path;
+    FixtureDrive() {
+        char pattern[] = "/tmp/tcresttr-e2e-XXXXXX";
+        path = mkdtemp(pattern);
+        for (const char* dir : {"DOS/UTIL", "GAMES", "A/X", "A-B"}) fs::create_directories(path + "/" + dir);
+    }
+    ~FixtureDrive() {
+        std::error_code ec;
+        fs::permissions(path + "/TCREST.TRE", fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path, ec);
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(path + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void Write(const std::string& name, const std::string& content) const {
+        std::ofstream(path + "/" + name, std::ios::binary) << content;
+    }
+};
+
+const std::string ExampleTree = "\\\r\n\\A\r\n\\A-B\r\n\\A\\X\r\n\\DOS\r\n\\DOS\\UTIL\r\n\\GAMES\r\n";
+
+// What a terminal shows of a byte stream: the text with the control sequences taken out.
+std::string WithoutEscapes(const std::string& bytes) {
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\x1b') {
+            text += bytes[i];
+            continue;
+        }
+        if (i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            i += 2;
+            while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E)) ++i;
+        } else if (i + 1 < bytes.size() && bytes[i + 1] == ']') {
+            while (i < bytes.size() && bytes[i] != '\x07') ++i;
+        } else {
+            ++i;
+        }
+    }
+    return text;
+}
+
+TEST(TreeBuilderEndToEnd, InATerminalShowsItsWindowAndWritesTheTree) {
+    FixtureDrive drive;
+    std::string log = drive.path + ".out";
+    TmuxSession::Options options;
+    options.env["TCREST_DRIVE"] = drive.path;
+    options.workDir = drive.path + "/DOS";
+    // The program starts on Enter, once everything it writes is being recorded:
+    // its windows are up for only a moment.
+    TmuxSession tmux({"sh", "-c", "read go && exec \"$0\"", TCRESTTR_PATH}, options);
+    ASSERT_TRUE(tmux.Started());
+    tmux.Tmux({"pipe-pane", "-t", tmux.Target(), "-o", "cat >> '" + log + "'"});
+    tmux.SendKeys("Enter");
+    ASSERT_TRUE(tmux.WaitForExit(20000)) << tmux.ScreenText();
+    EXPECT_EQ(tmux.ExitStatus(), 0);
+    EXPECT_EQ(drive.Read("TCREST.TRE"), ExampleTree);
+    EXPECT_FALSE(fs::exists(drive.path + "/DOS/TCREST.TRE"));
+
+    // Give the pipe its last bytes, then look at what the terminal was sent.
+    const std::string storing = "Storing the directory tree for this drive in the";
+    std::string sent, shown;
+    for (int tries = 0; tries < 100; ++tries) {
+        std::ifstream in(log, std::ios::binary);
+        sent.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        shown = WithoutEscapes(sent);
+        if (shown.find(storing) != std::string::npos && sent.rfind("\x1b[?1049l") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    fs::remove(log);
+    EXPECT_NE(shown.find(storing), std::string::npos) << shown;
+    EXPECT_NE(shown.find("root directory. The file is called TCREST.TRE."), std::string::npos);
+
+    // The terminal is restored: it ends on the main screen with the cursor shown
+    // (a dead pane's own cursor flag is tmux's, so the sequences sent tell it).
+    EXPECT_EQ(tmux.Query("#{alternate_on}"), "0");
+    size_t shownAt = sent.rfind("\x1b[?25h"), hiddenAt = sent.rfind("\x1b[?25l");
+    ASSERT_NE(shownAt, std::string::npos);
+    EXPECT_TRUE(hiddenAt == std::string::npos || hiddenAt < shownAt);
+    EXPECT_GT(sent.rfind("\x1b[?1049l"), sent.rfind("\x1b[?1049h"));
+    EXPECT_EQ(tmux.ScreenText().find("Storing"), std::string::npos) << tmux.ScreenText();
+}
+
+struct Detached {
+    int exitCode;
+    std::string out;
+};
+
+// Runs tcresttr in a session of its own without a controlling terminal, stdin
+// from /dev/null and stdout to a file, as cron would.
+Detached RunWithoutTerminal(const FixtureDrive& drive) {
+    std::string outPath = drive.path + ".stdout";
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open("/dev/null", O_WRONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        setenv("TCREST_DRIVE", drive.path.c_str(), 1);
+        unsetenv("TERM");
+        if (chdir(drive.path.c_str()) != 0) _exit(126);
+        execl(TCRESTTR_PATH, "tcresttr", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::ifstream in(outPath, std::ios::binary);
+    Detached result{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                    std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+    fs::remove(outPath);
+    return result;
+}
+
+TEST(TreeBuilderEndToEnd, WithoutATerminalDoesItsWholeJob) {
+    FixtureDrive drive;
+    drive.Write("TCREST.TRE", std::string(300, 'o'));
+    Detached run = RunWithoutTerminal(drive);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(drive.Read("TCREST.TRE"), ExampleTree);
+}
+
+TEST(TreeBuilderEndToEnd, WithoutATerminalReportsATreeFileItCannotReplace) {
+    FixtureDrive drive;
+    drive.Write("TCREST.TRE", "\\\r\n");
+    fs::permissions(drive.path + "/TCREST.TRE", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Detached run = RunWithoutTerminal(drive);
+    EXPECT_EQ(run.exitCode, 1);
+    // The DOS line end reaches the host's standard output as the host's own.
+    EXPECT_EQ(run.out, "CANNOT WRITE TREE FILE TCREST.TRE IN ROOT DIRECTORY\n");
+    EXPECT_EQ(drive.Read("TCREST.TRE"), "\\\r\n");
+    // Nothing but the fixture and the old file in the root.
+    int entries = 0;
+    for (const auto& entry : fs::directory_iterator(drive.path)) entries += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(entries, 1);
+}
+
+}  // namespace

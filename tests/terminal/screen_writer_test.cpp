@@ -1,0 +1,414 @@
+// The writer's updates replayed in a virtual terminal (libvterm) and compared
+// cell by cell with the display memory they came from.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/glyphs.h"
+#include "platform/terminal/screen_writer.h"
+
+using namespace terminal;
+
+namespace {
+
+class VirtualTerminal {
+public:
+    VirtualTerminal(int cols, int rows) : cols_(cols), rows_(rows) {
+        vt_ = vterm_new(rows, cols);
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        callbacks_.settermprop = &VirtualTerminal::SetProp;
+        callbacks_.bell = &VirtualTerminal::Bell;
+        vterm_screen_set_callbacks(screen_, &callbacks_, this);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~VirtualTerminal() { vterm_free(vt_); }
+    VirtualTerminal(const VirtualTerminal&) = delete;
+    VirtualTerminal& operator=(const VirtualTerminal&) = delete;
+
+    void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+    VTermScreenCell Cell(int row, int col) const {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+        return cell;
+    }
+    uint32_t Char(int row, int col) const {
+        uint32_t ch = Cell(row, col).chars[0];
+        return ch == 0 ? ' ' : ch;
+    }
+    std::string RowText(int row) const {
+        std::string text;
+        for (int col = 0; col < cols_; ++col) {
+            uint32_t cp = Char(row, col);
+            if (cp < 0x80) {
+                text += static_cast<char>(cp);
+            } else {
+                char buf[8] = {};
+                if (cp < 0x800) {
+                    buf[0] = static_cast<char>(0xC0 | (cp >> 6));
+                    buf[1] = static_cast<char>(0x80 | (cp & 0x3F));
+                } else {
+                    buf[0] = static_cast<char>(0xE0 | (cp >> 12));
+                    buf[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                    buf[2] = static_cast<char>(0x80 | (cp & 0x3F));
+                }
+                text += buf;
+            }
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    }
+    VTermPos Cursor() const {
+        VTermPos pos{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+        return pos;
+    }
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+
+    bool cursorVisible = true;
+    int cursorShape = VTERM_PROP_CURSORSHAPE_BLOCK;
+    int bells = 0;
+
+private:
+    static int SetProp(VTermProp prop, VTermValue* val, void* user) {
+        auto* self = static_cast<VirtualTerminal*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible = val->boolean != 0;
+        if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape = val->number;
+        return 1;
+    }
+    static int Bell(void* user) {
+        ++static_cast<VirtualTerminal*>(user)->bells;
+        return 1;
+    }
+
+    VTerm* vt_;
+    VTermScreen* screen_;
+    VTermScreenCallbacks callbacks_{};
+    int cols_, rows_;
+};
+
+struct Display {
+    uint8_t cells[ScreenCells * 2];
+    Display() { Fill(' ', 0x07); }
+    void Fill(uint8_t ch, uint8_t attr) {
+        for (int i = 0; i < ScreenCells; ++i) {
+            cells[2 * i] = ch;
+            cells[2 * i + 1] = attr;
+        }
+    }
+    void Put(int row, int col, uint8_t ch, uint8_t attr) {  // 0-based
+        cells[(row * ScreenCols + col) * 2] = ch;
+        cells[(row * ScreenCols + col) * 2 + 1] = attr;
+    }
+    void PutText(int row, int col, const char* text, uint8_t attr) {
+        for (; *text; ++text) Put(row, col++, static_cast<uint8_t>(*text), attr);
+    }
+};
+
+// Every character and every attribute somewhere on the screen.
+Display BusyDisplay() {
+    Display d;
+    for (int i = 0; i < ScreenCells; ++i) {
+        d.cells[2 * i] = static_cast<uint8_t>(i * 7);
+        d.cells[2 * i + 1] = static_cast<uint8_t>(i * 13 + i / 256);
+    }
+    return d;
+}
+
+void ExpectColour(const VTermColor& got, int16_t param, uint32_t rgb, bool background, const std::string& where) {
+    if (param < 0) {
+        EXPECT_TRUE(background ? VTERM_COLOR_IS_DEFAULT_BG(&got) : VTERM_COLOR_IS_DEFAULT_FG(&got)) << where;
+    } else if (param == 256) {
+        ASSERT_TRUE(VTERM_COLOR_IS_RGB(&got)) << where;
+        EXPECT_EQ(uint32_t{got.rgb.red} << 16 | uint32_t{got.rgb.green} << 8 | got.rgb.blue, rgb) << where;
+    } else {
+        ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&got)) << where;
+        EXPECT_EQ(got.indexed.idx, param) << where;
+    }
+}
+
+// The virtual terminal's top-left 80x25 cells show `d` as the PC would.
+void ExpectShows(const VirtualTerminal& vt, const Display& d, ColourDepth depth, bool utf8 = true) {
+    for (int row = 0; row < ScreenRows; ++row) {
+        for (int col = 0; col < ScreenCols; ++col) {
+            uint8_t ch = d.cells[(row * ScreenCols + col) * 2];
+            uint8_t attr = d.cells[(row * ScreenCols + col) * 2 + 1];
+            std::string where = "row " + std::to_string(row + 1) + " col " + std::to_string(col + 1) + " char " +
+                                std::to_string(ch) + " attr " + std::to_string(attr);
+            CellStyle style = StyleOf(attr, depth);
+            if (style.invisible) {
+                style = CellStyle{};
+                ch = ' ';
+            }
+            bool blank = ch == 0 || ch == ' ' || ch == 0xFF;
+            uint32_t want = blank ? ' ' : utf8 ? GlyphCodePoint(ch) : static_cast<uint32_t>(GlyphAscii(ch));
+            ASSERT_EQ(vt.Char(row, col), want) << where;
+            VTermScreenCell cell = vt.Cell(row, col);
+            EXPECT_EQ(cell.attrs.underline != 0, style.underline) << where;
+            EXPECT_EQ(cell.attrs.reverse != 0, style.reverse) << where;
+            ExpectColour(cell.bg, style.bg, style.bgRgb, true, where);
+            if (blank && !style.underline && !style.reverse) continue;  // a blank's foreground is not seen
+            EXPECT_EQ(cell.attrs.bold != 0, style.bold) << where;
+            EXPECT_EQ(cell.attrs.blink != 0, style.blink) << where;
+            ExpectColour(cell.fg, style.fg, style.fgRgb, false, where);
+        }
+    }
+}
+
+CursorState Hidden() {
+    CursorState c;
+    c.visible = false;
+    return c;
+}
+
+// Counts the CSI sequences of `out` that end in `final`.
+int CountCsi(const std::string& out, char final) {
+    int count = 0;
+    for (size_t i = 0; i + 1 < out.size(); ++i) {
+        if (out[i] != '\x1b' || out[i + 1] != '[') continue;
+        size_t j = i + 2;
+        while (j < out.size() && out[j] >= 0x20 && out[j] <= 0x3F) ++j;
+        if (j < out.size() && out[j] == final) ++count;
+    }
+    return count;
+}
+
+TEST(ScreenWriter, FullRepaintShowsEveryCellAtEveryDepth) {
+    const ColourDepth depths[] = {ColourDepth::Monochrome, ColourDepth::Colours8, ColourDepth::Colours16,
+                                  ColourDepth::Colours256, ColourDepth::TrueColour};
+    Display d = BusyDisplay();
+    for (ColourDepth depth : depths) {
+        SCOPED_TRACE(static_cast<int>(depth));
+        ScreenWriter writer;
+        writer.Configure(depth, true);
+        std::string out;
+        writer.Update(d.cells, Hidden(), out);
+        VirtualTerminal vt(80, 25);
+        vt.Feed(out);
+        ExpectShows(vt, d, depth);
+        EXPECT_EQ(vt.bells, 0);
+    }
+}
+
+TEST(ScreenWriter, IncrementalUpdatesSendOnlyChangedCells) {
+    ScreenWriter writer;
+    writer.Configure(ColourDepth::Colours16, true);
+    VirtualTerminal vt(80, 25);
+    Display d = BusyDisplay();
+    std::string out;
+    writer.Update(d.cells, Hidden(), out);
+    vt.Feed(out);
+
+    out.clear();
+    writer.Update(d.cells, Hidden(), out);
+    EXPECT_EQ(out, "");  // nothing changed, nothing sent
+
+    d.PutText(4, 10, "changed", 0x1E);
+    d.Put(24, 79, 0xDB, 0x4F);  // the last cell
+    d.Put(0, 0, 'x', 0x07);
+    for (int col = 0; col < 80; ++col) d.Put(12, col, static_cast<uint8_t>('a' + col % 26), 0x17);
+    out.clear();
+    writer.Update(d.cells, Hidden(), out);
+    EXPECT_LT(out.size(), 300u);
+    vt.Feed(out);
+    ExpectShows(vt, d, ColourDepth::Colours16);
+}
+
+TEST(ScreenWriter, MovesOnlyWhereARunBreaksAndColoursOnlyWhereTheyChange) {
+    ScreenWriter writer;
+    writer.Configure(ColourDepth::Colours16, true);
+    Display d;
+    std::string out;
+    writer.Update(d.cells, Hidden(), out);
+
+    d.PutText(5, 10, "one run", 0x1F);
+    out.clear();
+    writer.Update(d.cells, Hidden(), out);
+    EXPECT_EQ(CountCsi(out, 'H') + CountCsi(out, 'C'), 1) << out;
+    EXPECT_EQ(CountCsi(out, 'm'), 1) << out;
+
+    d.PutText(5, 10, "ONE", 0x1F);
+    d.PutText(5, 20, "two", 0x1F);
+    d.PutText(7, 0, "three", 0x4E);
+    out.clear();
+    writer.Update(d.cells, Hidden(), out);
+    EXPECT_EQ(CountCsi(out, 'H') + CountCsi(out, 'C'), 3) << out;
+    EXPECT_EQ(CountCsi(out, 'm'), 1) << out;  // the first run keeps the colours already set
+}
+
+TEST(ScreenWriter, CellBytesNeverActAsControls) {
+    // Escape sequences, C1 bytes, line ends, bells and terminal queries in display memory.
+    Display d;
+    const char* hostile = "\x1b[2J\x1b]0;title\x07\x9b" "6n\r\n\b\x1b" "c\x1bP$q\x1b\\\x7f\x00\xff";
+    for (int row = 0; row < ScreenRows; ++row)
+        for (int col = 0; col < ScreenCols; ++col)
+            d.Put(row, col, static_cast<uint8_t>(hostile[(row * 80 + col) % 32]), 0x07);
+    ScreenWriter writer;
+    writer.Configure(ColourDepth::Colours256, true);
+    std::string out;
+    writer.Update(d.cells, Hidden(), out);
+    for (unsigned char b : out) {
+        EXPECT_TRUE(b >= 0x20 || b == 0x1B) << int(b);
+    }
+    VirtualTerminal vt(80, 25);
+    vt.Feed(out);
+    ExpectShows(vt, d, ColourDepth::Colours256);
+    EXPECT_EQ(vt.bells, 0);
+}
+
+TEST(ScreenWriter, MonochromeAttributes) {
+    Display d;
+    d.PutText(0, 0, "normal", 0x07);
+    d.PutText(1, 0, "bright", 0x0F);
+    d.PutText(2, 0, "reverse", 0x70);
+    d.PutText(3, 0, "underline", 0x01);
+    d.PutText(4, 0, "invisible", 0x00);
+    d.PutText(5, 0, "hidden too", 0x88);
+    d.PutText(6, 0, "blinking", 0x87);
+    ScreenWriter writer;
+    writer.Configure(ColourDepth::Monochrome, true);
+    std::string out;
+    writer.Update(d.cells, Hidden(), out);
+    VirtualTerminal vt(80, 25);
+    vt.Feed(out);
+    ExpectShows(vt, d, ColourDepth::Monochrome);
+    EXPECT_EQ(vt.RowText(4), "");
+    EXPECT_EQ(vt.RowText(5), "");
+    EXPECT_TRUE(vt.Cell(2, 0).attrs.reverse);
+    EXPECT_TRUE(vt.Cell(3, 0).attrs.underline);
+}
+
+TEST(ScreenWriter, AsciiFormsWithoutUtf8) {
+    Display d;
+    const uint8_t frame[] = {0xC9, 0xCD, 0xCD, 0xBB};
+    for (int i = 0; i < 4; ++i) d.Put(0, i, frame[i], 0x1F);
+    d.Put(1, 0, 0xBA, 0x1F);
+    d.Put(1, 1, 0xB0, 0x1F);
+    d.Put(1, 2, 0xDB, 0x1F);
+    d.Put(1, 3, 0x82, 0x1F);
+    ScreenWriter writer;
+    writer.Configure(ColourDepth::Colours16, false);
+    std::string out;
+    writer.Update(d.cells, Hidden(), out);
+    for (unsigned char b : out) EXPECT_LT(b, 0x80);
+    VirtualTerminal vt(80, 25);
+    vt.Feed(out);
+    EXPECT_EQ(vt.RowText(0), "+--+");
+    EXPECT_EQ(vt.RowText(1), "| #e");
+    ExpectShows(vt, d, ColourDepth::Colours16, false);
+}
+
+TEST(ScreenWriter, CursorPositionVisibilityAndShape) {
+    ScreenWriter writer;
+    writer.Configure(ColourDepth::Colours16, true);
+    Display d;
+    VirtualTerminal vt(80, 25);
+    std::string out;
+    CursorState cursor;
+    cursor.row = 19;
+    cursor.col = 29;
+    writer.Update(d.cells, cursor, out);
+    vt.Feed(out);
+    EXPECT_EQ(vt.Cursor().row, 19);
+    EXPECT_EQ(vt.Cursor().col, 29);
+    EXPECT_TRUE(vt.cursorVisible);
+    EXPECT_EQ(vt.cursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+
+    out.clear();
+    writer.Update(d.cells, Hidden(), out);
+    vt.Feed(out);
+    EXPECT_FALSE(vt.cursorVisible);
+
+    // Drawing with the cursor shown hides it meanwhile and puts it back after.
+    cursor.row = 24;
+    cursor.col = 79;
+    cursor.block = true;
+    d.PutText(10, 10, "text", 0x07);
+    out.clear();
+    writer.Update(d.cells, cursor, out);
+    vt.Feed(out);
+    EXPECT_TRUE(vt.cursorVisible);
+    EXPECT_EQ(vt.cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
+    EXPECT_EQ(vt.Cursor().row, 24);
+    EXPECT_EQ(vt.Cursor().col, 79);
+    EXPECT_TRUE(writer.ShapeChanged());
+}
+
+TEST(ScreenWriter, LargerTerminalShowsTheScreenTopLeft) {
+    VirtualTerminal vt(100, 30);
+    vt.Feed("leftover text everywhere\x1b[28;90Hmore");
+    ScreenWriter writer;
+    writer.Configure(ColourDepth::Colours16, true);
+    writer.SetSize(100, 30);
+    Display d = BusyDisplay();
+    std::string out;
+    writer.Update(d.cells, Hidden(), out);
+    vt.Feed(out);
+    ExpectShows(vt, d, ColourDepth::Colours16);
+    for (int row = 0; row < 30; ++row)
+        for (int col = row < 25 ? 80 : 0; col < 100; ++col) ASSERT_EQ(vt.Char(row, col), ' ') << row << "," << col;
+}
+
+TEST(ScreenWriter, SmallerTerminalGetsANoticeThenTheWholeScreen) {
+    struct Size {
+        int cols, rows;
+    };
+    for (Size size : {Size{80, 24}, Size{20, 5}, Size{12, 3}}) {
+        SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
+        VirtualTerminal vt(size.cols, size.rows);
+        ScreenWriter writer;
+        writer.Configure(ColourDepth::Colours16, true);
+        writer.SetSize(size.cols, size.rows);
+        Display d = BusyDisplay();
+        std::string out;
+        writer.Update(d.cells, CursorState{}, out);
+        vt.Feed(out);
+        std::string all;
+        for (int row = 0; row < size.rows; ++row) all += vt.RowText(row) + " ";
+        EXPECT_NE(all.find("80x25"), std::string::npos) << all;
+        EXPECT_FALSE(vt.cursorVisible);
+        EXPECT_TRUE(writer.TooSmall());
+
+        // Nothing more is sent while it stays too small; the program goes on drawing.
+        d.PutText(0, 0, "still drawing", 0x07);
+        out.clear();
+        writer.Update(d.cells, CursorState{}, out);
+        EXPECT_EQ(out, "");
+    }
+
+    // Made large enough, the terminal gets the whole screen at once.
+    VirtualTerminal vt(80, 25);
+    ScreenWriter writer;
+    writer.Configure(ColourDepth::Colours16, true);
+    writer.SetSize(80, 24);
+    Display d = BusyDisplay();
+    std::string out;
+    writer.Update(d.cells, Hidden(), out);
+    writer.SetSize(80, 25);
+    out.clear();
+    writer.Update(d.cells, Hidden(), out);
+    vt.Feed(out);
+    ExpectShows(vt, d, ColourDepth::Colours16);
+}
+
+TEST(ScreenWriter, ResizeRedrawsEverything) {
+    ScreenWriter writer;
+    writer.Configure(ColourDepth::Colours16, true);
+    Display d = BusyDisplay();
+    std::string out;
+    writer.Update(d.cells, Hidden(), out);
+    writer.SetSize(90, 30);
+    out.clear();
+    writer.Update(d.cells, Hidden(), out);
+    VirtualTerminal vt(90, 30);
+    vt.Feed("garbage from before");
+    vt.Feed(out);
+    ExpectShows(vt, d, ColourDepth::Colours16);
+}
+
+}  // namespace

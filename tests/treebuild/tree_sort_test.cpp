@@ -1,0 +1,95 @@
+// The path comparison and the sort of the order array.
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "library/services/services.h"
+#include "tests/treebuild/tree_fixture.h"
+
+namespace {
+
+TEST(TreeSort, PathComparison) {
+    struct Case {
+        const char* x;
+        const char* y;
+        uint8_t greater;
+    };
+    const Case cases[] = {
+        {"C:\\B", "C:\\A", 1},
+        {"C:\\A", "C:\\B", 0},
+        {"C:\\a", "C:\\B", 0},          // a counts as A
+        {"C:\\b", "C:\\A", 1},
+        {"C:\\ABC", "C:\\abc", 0},      // equal but for case: not greater either way
+        {"C:\\abc", "C:\\ABC", 0},
+        {"C:\\AB", "C:\\A", 1},         // the longer path is the greater
+        {"C:\\A", "C:\\AB", 0},
+        {"C:\\A-B", "C:\\A\\X", 0},     // '-' 2Dh sorts before '\' 5Ch
+        {"C:\\A_B", "C:\\A\\X", 1},     // '_' 5Fh after it
+        {"C:\\_", "C:\\Z", 1},          // '_' after the letters, also after folding
+        {"C:\\\x80", "C:\\z", 1},        // bytes above 7Fh count unsigned
+        {"C:\\{", "C:\\z", 1},          // '{' 7Bh is no letter
+        {"C:\\A", "C:\\A", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PathGreater(c.x, c.y), c.greater) << c.x << " vs " << c.y;
+    }
+}
+
+// A table filled as the walk fills it, sorted, read back in order.
+std::vector<std::string> Sorted(const std::vector<std::string>& paths) {
+    PoolUsed = 0;
+    EntryCount = 0;
+    for (const std::string& path : paths) {
+        EntryCount += 1;
+        StorePath(path.c_str(), EntryCount);
+    }
+    SortTree();
+    std::vector<std::string> order;
+    for (uint16_t p = 1; p <= EntryCount; ++p) order.push_back(PathPool + PathOffset[SortOrder[p]]);
+    return order;
+}
+
+TEST(TreeSort, SortsByPathAndKeepsTheOrderOfEqualPaths) {
+    headless::Boot();
+    headless::Run([] { StartLibrary(1, 1); });
+    EXPECT_EQ(Sorted({"C:\\GAMES", "C:\\DOS", "C:\\A", "C:\\A-B", "C:\\DOS\\UTIL", "C:\\A\\X"}),
+              (std::vector<std::string>{"C:\\A", "C:\\A-B", "C:\\A\\X", "C:\\DOS", "C:\\DOS\\UTIL", "C:\\GAMES"}));
+    // Equal but for case: the walk's order stays, whichever case comes first.
+    EXPECT_EQ(Sorted({"C:\\x", "C:\\abc", "C:\\ABC", "C:\\Abc"}),
+              (std::vector<std::string>{"C:\\abc", "C:\\ABC", "C:\\Abc", "C:\\x"}));
+    EXPECT_EQ(Sorted({"C:\\ABC", "C:\\abc"}), (std::vector<std::string>{"C:\\ABC", "C:\\abc"}));
+    EXPECT_EQ(Sorted({"C:\\ONE"}), std::vector<std::string>{"C:\\ONE"});
+    // Entry 0 stays the root at position 0.
+    EXPECT_EQ(SortOrder[0], 0);
+    EXPECT_TRUE(headless::ToneLog().empty());
+}
+
+TEST(TreeSort, PathStartOutsideTheTableBeepsTwice) {
+    headless::Boot();
+    uint16_t start = 1;
+    headless::Run([&] {
+        StartLibrary(1, 1);
+        EntryCount = 0;
+        start = PathStart(1);
+    });
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(headless::ToneLog().size(), 6u);   // two signals of three tones
+}
+
+// The walk's own order for paths equal but for case, through the whole program.
+TEST(TreeSort, CaseTwinsOnADriveKeepTheWalkOrder) {
+    headless::TempDir drive;
+    for (const char* dir : {"b/X", "B/x"}) drive.MakeDir(dir);
+    treetest::BootOn(drive);
+    EXPECT_EQ(treetest::RunTree(), 0);
+    std::vector<std::string> walked;
+    for (uint16_t entry = 1; entry <= EntryCount; ++entry) walked.push_back(PathPool + PathOffset[entry]);
+    // Records follow the entries' order, whatever order the platform listed them in.
+    std::string expected = "\\\r\n";
+    expected += walked[0].substr(2) + "\r\n" + walked[1].substr(2) + "\r\n";
+    expected += walked[2].substr(2) + "\r\n" + walked[3].substr(2) + "\r\n";
+    EXPECT_EQ(walked.size(), 4u);
+    EXPECT_EQ(drive.Read("TCREST.TRE"), expected);
+}
+
+}  // namespace
