@@ -131,19 +131,10 @@ uint8_t ViewerDos(const CallBuffers& buffers) {
 }
 
 void StopOnFileError(const char* what) {
-    static char line[160];
-    static char code[8];
-    uint16_t error = ViewerRegs.AX;
-    int n = 0;
-    char digits[8];
-    do {
-        digits[n++] = static_cast<char>('0' + error % 10);
-        error = static_cast<uint16_t>(error / 10);
-    } while (error != 0);
-    for (int k = 0; k < n; ++k) code[k] = digits[n - 1 - k];
-    code[n] = 0;
+    static char line[128];
+    FormatNumber(ViewerRegs.AX, 0, ' ');
     std::strcpy(line, "TCRESTVW: DOS error ");
-    std::strcat(line, code);
+    std::strcat(line, NumberText);
     std::strcat(line, " while ");
     std::strcat(line, what);
     std::strcat(line, " ");

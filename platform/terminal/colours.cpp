@@ -70,11 +70,20 @@ uint32_t Rgb256(int index) {
 }
 
 int Nearest256(int pcColour) {
-    uint32_t want = PcColourRgb(pcColour);
-    int best = 16;
-    for (int index = 16; index < 256; ++index)
-        if (Distance(Rgb256(index), want) < Distance(Rgb256(best), want)) best = index;
-    return best;
+    struct Table {
+        int entry[16];
+        Table() {
+            for (int c = 0; c < 16; ++c) {
+                uint32_t want = PcColourRgb(c);
+                int best = 16;
+                for (int index = 16; index < 256; ++index)
+                    if (Distance(Rgb256(index), want) < Distance(Rgb256(best), want)) best = index;
+                entry[c] = best;
+            }
+        }
+    };
+    static const Table table;
+    return table.entry[pcColour & 15];
 }
 
 CellStyle StyleOf(uint8_t attr, ColourDepth depth) {

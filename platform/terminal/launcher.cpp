@@ -33,9 +33,12 @@ int RunOnTerminal(int argc, char** argv, void (*entry)(), const TerminalLaunch& 
     config.devices = terminal::FrontEndDevices();
     BootMachine(config);
 
-    if (ttyFd >= 0 && !terminal::StartScreen() && launch.needsTerminal) {
-        std::fprintf(stderr, "%s: needs a terminal\n", launch.programName);
-        return 1;
+    if (ttyFd >= 0 && !terminal::StartScreen()) {
+        if (launch.needsTerminal) {
+            std::fprintf(stderr, "%s: needs a terminal\n", launch.programName);
+            return 1;
+        }
+        terminal::SetUpFrontEnd(-1, traits);  // the screen in memory only
     }
     entry();
     // The entry came back without ending the program: a normal end.

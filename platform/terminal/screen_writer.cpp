@@ -13,9 +13,10 @@ bool IsBlank(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
 
 }  // namespace
 
-void ScreenWriter::Configure(ColourDepth depth, bool utf8) {
+void ScreenWriter::Configure(ColourDepth depth, bool utf8, bool linuxConsole) {
     depth_ = depth;
     utf8_ = utf8;
+    linuxConsole_ = linuxConsole;
     valid_ = false;
     noticeShown_ = false;
 }
@@ -157,7 +158,10 @@ void ScreenWriter::Update(const uint8_t* cells, const CursorState& cursor, std::
         int shape = cursor.block ? 1 : 0;
         if (shape != shapeSent_) {
             // Blinking block or blinking underline, as the PC's cursor blinks.
-            out += cursor.block ? "\x1b[1 q" : "\x1b[3 q";
+            if (linuxConsole_)
+                out += cursor.block ? "\x1b[?6c" : "\x1b[?2c";
+            else
+                out += cursor.block ? "\x1b[1 q" : "\x1b[3 q";
             shapeSent_ = shape;
         }
         AppendMove(out, row, col);

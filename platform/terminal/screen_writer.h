@@ -22,7 +22,8 @@ struct CursorState {
 
 class ScreenWriter {
 public:
-    void Configure(ColourDepth depth, bool utf8);
+    // linuxConsole: the cursor shape in the Linux console's own sequence.
+    void Configure(ColourDepth depth, bool utf8, bool linuxConsole = false);
     // The terminal's size; a change redraws the whole screen at the next update.
     void SetSize(int cols, int rows);
     // Forget what the terminal shows: the next update redraws everything.
@@ -42,6 +43,7 @@ private:
 
     ColourDepth depth_ = ColourDepth::Colours16;
     bool utf8_ = true;
+    bool linuxConsole_ = false;
     int cols_ = ScreenCols;
     int rows_ = ScreenRows;
     bool valid_ = false;           // sent_ and the terminal agree

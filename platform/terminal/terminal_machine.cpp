@@ -76,7 +76,7 @@ void Flush() {
     if (TakeResize()) TakeSize();
     front.out.clear();
     front.writer.Update(DisplayMemory(), CursorNow(), front.out);
-    if (front.writer.ShapeChanged()) NoteCursorShapeChanged();
+    if (front.writer.ShapeChanged()) NoteCursorShapeChanged(front.traits.linuxConsole);
     if (!front.out.empty()) WriteAll(front.ttyFd, front.out.data(), front.out.size());
     front.lastFlushMs = CoarseNowMs();
 }
@@ -212,7 +212,7 @@ void SetUpFrontEnd(int ttyFd, const TerminalTraits& traits) {
     front.ttyFd = ttyFd;
     front.traits = traits;
     front.stdoutTerminal = isatty(STDOUT_FILENO) != 0;
-    front.writer.Configure(traits.depth, traits.utf8);
+    front.writer.Configure(traits.depth, traits.utf8, traits.linuxConsole);
     front.decoder.SetUtf8(traits.utf8);
     if (ttyFd >= 0) {
         front.inputFd = ttyFd;

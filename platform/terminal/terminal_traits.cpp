@@ -53,6 +53,7 @@ TerminalTraits DetectTraits(int fd) {
     int colours = term && *term ? TerminfoColours(term, fd) : -1;
     traits.depth = DepthFor(term, std::getenv("COLORTERM"), std::getenv("NO_COLOR"), colours);
     traits.utf8 = LocaleIsUtf8();
+    traits.linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
     return traits;
 }
 

@@ -8,6 +8,7 @@ namespace terminal {
 struct TerminalTraits {
     ColourDepth depth = ColourDepth::Colours16;
     bool utf8 = true;
+    bool linuxConsole = false;   // TERM=linux: its own cursor shape sequence
 };
 
 // From the environment (TERM, COLORTERM, NO_COLOR), the terminfo entry of TERM

@@ -36,7 +36,9 @@ void Restore() {
     entered = 0;
     static const char reset[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
     static const char shape[] = "\x1b[0 q";
-    if (shapeChanged) WriteAll(ttyFd, shape, sizeof shape - 1);
+    static const char linuxShape[] = "\x1b[?0c";
+    if (shapeChanged == 1) WriteAll(ttyFd, shape, sizeof shape - 1);
+    if (shapeChanged == 2) WriteAll(ttyFd, linuxShape, sizeof linuxShape - 1);
     WriteAll(ttyFd, reset, sizeof reset - 1);
     // TCSAFLUSH waits for the output and discards input that nobody read.
     while (tcsetattr(ttyFd, TCSAFLUSH, &savedModes) < 0 && errno == EINTR) {
@@ -142,7 +144,7 @@ void LeaveScreen() {
 
 bool ScreenEntered() { return entered != 0; }
 
-void NoteCursorShapeChanged() { shapeChanged = 1; }
+void NoteCursorShapeChanged(bool linuxConsole) { shapeChanged = linuxConsole ? 2 : 1; }
 
 int SignalPipeFd() { return signalPipe[0]; }
 

@@ -18,7 +18,7 @@ void LeaveScreen();
 bool ScreenEntered();
 
 // The cursor's shape was changed: give the terminal's own back at the end.
-void NoteCursorShapeChanged();
+void NoteCursorShapeChanged(bool linuxConsole);
 
 // Readable after each SIGWINCH (for poll); TakeResize drains it and tells
 // whether the size may have changed since the last call.

@@ -412,3 +412,17 @@ TEST(ScreenWriter, ResizeRedrawsEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScreenWriter, LinuxConsoleGetsItsOwnCursorShapeSequence) {
+    ScreenWriter writer;
+    writer.Configure(ColourDepth::Colours8, true, true);
+    Display d;
+    std::string out;
+    writer.Update(d.cells, CursorState{}, out);
+    EXPECT_NE(out.find("\x1b[?2c"), std::string::npos);
+    EXPECT_EQ(out.find(" q"), std::string::npos);
+}
+
+}  // namespace

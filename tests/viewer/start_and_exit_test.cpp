@@ -57,21 +57,14 @@ TEST(CommandLine, FirstWordByTheRule) {
 
 class StartAndExit : public ViewerTest {};
 
+// The open-error window's rows 8-13, columns 5-75.
 std::vector<std::string> OpenErrorRows(const std::string& name) {
-    // The window's rows 8-13, columns 5-75, with its shadow in columns 76 and row 14.
-    std::string top = "\xC9" + std::string(69, '\xCD') + "\xBB";
-    std::string bottom = "\xC8" + std::string(69, '\xCD') + "\xBC";
-    auto inner = [](const std::string& text) {
-        std::string cell = Blanks(69);
-        cell.replace(1, std::min<size_t>(text.size(), 68), text.substr(0, 68));
-        return "\xBA" + cell + "\xBA";
-    };
-    return {top,
-            inner("Could not access file or invalid file name."),
-            inner("Looking for..." + std::string(" ") + name),
-            inner("Syntax is: TCRESTVW \\path\\filename"),
-            inner("Press any key to EXIT."),
-            bottom};
+    return {"\xC9" + std::string(69, '\xCD') + "\xBB",
+            FramedRow(71, 2, "Could not access file or invalid file name."),
+            FramedRow(71, 2, "Looking for... " + name),
+            FramedRow(71, 2, "Syntax is: TCRESTVW \\path\\filename"),
+            FramedRow(71, 2, "Press any key to EXIT."),
+            "\xC8" + std::string(69, '\xCD') + "\xBC"};
 }
 
 void ExpectOpenError(const std::string& name) {
