@@ -102,10 +102,12 @@ void OpenAsHandle(CpuRegs& regs, const std::string& host, int flags, Access acce
         close(fd);
         return DosFail(regs, ErrAccessDenied);
     }
-    int status = fcntl(fd, F_GETFL);
-    if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    // A device stays non-blocking, so that a read with nothing to give ends instead of waiting.
     struct stat st;
-    if (truncate && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    int status = fcntl(fd, F_GETFL);
+    if (regular && status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    if (truncate && regular && ftruncate(fd, 0) != 0) {
         close(fd);
         return DosFail(regs, ErrAccessDenied);
     }
@@ -240,6 +242,7 @@ void ReadFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     while (done < count) {
         ssize_t n = read(file->fd, data.data() + done, count - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;  // a device with nothing more now
         if (n < 0) {
             if (done > 0) break;  // the error shows at the next read
             return DosFail(regs, errno == EBADF ? ErrInvalidHandle : ErrAccessDenied);
@@ -274,6 +277,7 @@ void WriteFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     while (done < count) {
         ssize_t n = write(file->fd, data.data() + done, count - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (n < 0) {
             // A full disk or a size limit cuts the write short without an error, as on DOS.
             if (done > 0 || errno == ENOSPC || errno == EFBIG || errno == EDQUOT) break;

@@ -66,11 +66,11 @@ void WriteTextWin(const char* text, uint8_t row, uint8_t col, uint8_t attr) {
 
 void FillChar(uint8_t ch, uint8_t row, uint8_t col, uint8_t count, uint8_t attr) {
     if (attr == 0) attr = CurrentAttr;
-    if (row == 0 || col == 0 || count == 0) return;
+    if (row == 0 || col == 0) return;
     const int offset = CellOffset(row, col);
     int n = count;
     if (offset + 2 * n > BufferSize) n = offset < BufferSize ? (BufferSize - offset) / 2 : 0;
-    if (n <= 0) return;
+    // A count of 0 writes nothing, but its empty flush still waits for the retrace.
     for (int i = 0; i < n; ++i) {
         ScreenBuffer[offset + 2 * i] = ch;
         ScreenBuffer[offset + 2 * i + 1] = attr;

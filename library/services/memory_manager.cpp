@@ -105,6 +105,7 @@ void ShrinkProgramMemory() {
     ServiceRegs.AX = 0x4A00;
     ServiceRegs.ES = PspSegment;
     ServiceRegs.BX = ProgramParagraphs();
+    ClearRegFlags();
     CallService(0x21);
     const bool failed = CarrySet();
     const uint16_t largest = ServiceRegs.BX;

@@ -40,6 +40,7 @@ void StartLibrary(uint16_t first, uint16_t second) {
     ShowWrites = 0;
     WaitRetrace = 0;
     VideoSegment = 0;
+    ScreenBytes = 0;  // a repaint before the video set-up (the shrink failure's) copies nothing
 
     const ProgramStart start = PcProgramStart();
     PspSegment = start.pspSegment;

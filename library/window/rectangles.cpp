@@ -11,6 +11,15 @@ bool OnScreen(uint8_t top, uint8_t left, uint8_t& bottom, uint8_t& right) {
     return top >= 1 && left >= 1 && top <= bottom && left <= right;
 }
 
+// The same for blanking and recolouring, which also take an empty rectangle (bottom
+// one above top, or right one left of left): nothing is drawn, but the display is
+// still repainted when it was showing.
+bool OnScreenOrEmpty(uint8_t top, uint8_t left, uint8_t& bottom, uint8_t& right) {
+    if (bottom > 25) bottom = 25;
+    if (right > 80) right = 80;
+    return top >= 1 && left >= 1 && top <= bottom + 1 && left <= right + 1;
+}
+
 }  // namespace
 
 void DrawFrame(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attr) {
@@ -32,7 +41,7 @@ void DrawFrame(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t
 }
 
 void ClearBox(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attr) {
-    if (!OnScreen(top, left, bottom, right)) return;
+    if (!OnScreenOrEmpty(top, left, bottom, right)) return;
     const uint8_t wasShowing = ShowWrites;
     if (wasShowing == 1) ShowOff();
     for (int row = top; row <= bottom; ++row) ClearRowSpan(static_cast<uint8_t>(row), left, right, attr);
@@ -41,7 +50,7 @@ void ClearBox(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t 
 
 #ifndef TCREST_TREE_BUILD
 void ColorBox(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attr) {
-    if (!OnScreen(top, left, bottom, right)) return;
+    if (!OnScreenOrEmpty(top, left, bottom, right)) return;
     const uint8_t wasShowing = ShowWrites;
     ShowOff();
     for (int row = top; row <= bottom; ++row) {

@@ -33,6 +33,7 @@ bool TakeBackSlot(uint8_t slot) {
 
 void SaveScreen(uint8_t slot) {
     if (slot < 1) FatalScreenStop(SlotZeroText);
+    if (slot >= WindowSlots) FatalScreenStop(TooManyText);   // beyond the slot table
     if (SaveBufferSeg[slot] != 0) FatalScreenStop(SlotBusyText);
     if (AllocSaveBuffer(slot) == 0) OutOfMemoryStop(NoMemoryText);
     MemBufferBytes += BufferBytes;
@@ -43,6 +44,7 @@ void SaveScreen(uint8_t slot) {
 
 void RestoreScreen(uint8_t slot) {
     if (slot < 1) FatalScreenStop(SlotZeroText);
+    if (slot >= WindowSlots) FatalScreenStop(TooManyText);
     if (!TakeBackSlot(slot)) return;
     RefreshScreen();   // whatever ShowWrites says
 }
@@ -50,6 +52,7 @@ void RestoreScreen(uint8_t slot) {
 void RestoreScreenReveal(uint8_t slot) {
     if (slot > MaxSaveSlots) FatalScreenStop(TooManyText);
     if (slot < 1) FatalScreenStop(SlotZeroText);
+    if (slot >= WindowSlots) FatalScreenStop(TooManyText);   // MaxSaveSlots raised past the table
     if (!TakeBackSlot(slot)) return;
     RevealMiddleOut();
 }

@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,34 +68,49 @@ std::string WithoutEscapes(const std::string& bytes) {
     return text;
 }
 
-TEST(TreeBuilderEndToEnd, InATerminalShowsItsWindowAndWritesTheTree) {
-    FixtureDrive drive;
-    std::string log = drive.path + ".out";
+// Runs tcresttr in tmux from `workDir` on the drive until it ends; what was sent
+// to the terminal, and the session for a look at the pane afterwards.
+struct TerminalRun {
     TmuxSession::Options options;
-    options.env["TCREST_DRIVE"] = drive.path;
-    options.workDir = drive.path + "/DOS";
+    std::unique_ptr<TmuxSession> tmux;
+    std::string sent;
+};
+void RunInTerminal(const FixtureDrive& drive, const std::string& workDir, TerminalRun& run) {
+    std::string log = drive.path + ".out";
+    run.options.env["TCREST_DRIVE"] = drive.path;
+    run.options.workDir = workDir;
     // The program starts on Enter, once everything it writes is being recorded:
     // its windows are up for only a moment.
-    TmuxSession tmux({"sh", "-c", "read go && exec \"$0\"", TCRESTTR_PATH}, options);
+    run.tmux = std::make_unique<TmuxSession>(
+        std::vector<std::string>{"sh", "-c", "read go && exec \"$0\"", TCRESTTR_PATH}, run.options);
+    TmuxSession& tmux = *run.tmux;
     ASSERT_TRUE(tmux.Started());
     tmux.Tmux({"pipe-pane", "-t", tmux.Target(), "-o", "cat >> '" + log + "'"});
     tmux.SendKeys("Enter");
     ASSERT_TRUE(tmux.WaitForExit(20000)) << tmux.ScreenText();
+    // Give the pipe its last bytes: the terminal's restore comes last.
+    for (int tries = 0; tries < 100; ++tries) {
+        std::ifstream in(log, std::ios::binary);
+        run.sent.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (run.sent.rfind("\x1b[?1049l") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    fs::remove(log);
+}
+
+TEST(TreeBuilderEndToEnd, InATerminalShowsItsWindowAndWritesTheTree) {
+    FixtureDrive drive;
+    TerminalRun run;
+    RunInTerminal(drive, drive.path + "/DOS", run);
+    if (HasFatalFailure()) return;
+    TmuxSession& tmux = *run.tmux;
     EXPECT_EQ(tmux.ExitStatus(), 0);
     EXPECT_EQ(drive.Read("TCREST.TRE"), ExampleTree);
     EXPECT_FALSE(fs::exists(drive.path + "/DOS/TCREST.TRE"));
 
-    // Give the pipe its last bytes, then look at what the terminal was sent.
     const std::string storing = "Storing the directory tree for this drive in the";
-    std::string sent, shown;
-    for (int tries = 0; tries < 100; ++tries) {
-        std::ifstream in(log, std::ios::binary);
-        sent.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        shown = WithoutEscapes(sent);
-        if (shown.find(storing) != std::string::npos && sent.rfind("\x1b[?1049l") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    fs::remove(log);
+    const std::string& sent = run.sent;
+    std::string shown = WithoutEscapes(sent);
     EXPECT_NE(shown.find(storing), std::string::npos) << shown;
     EXPECT_NE(shown.find("root directory. The file is called TCREST.TRE."), std::string::npos);
 
@@ -105,6 +122,27 @@ TEST(TreeBuilderEndToEnd, InATerminalShowsItsWindowAndWritesTheTree) {
     EXPECT_TRUE(hiddenAt == std::string::npos || hiddenAt < shownAt);
     EXPECT_GT(sent.rfind("\x1b[?1049l"), sent.rfind("\x1b[?1049h"));
     EXPECT_EQ(tmux.ScreenText().find("Storing"), std::string::npos) << tmux.ScreenText();
+}
+
+// A drive big enough for the walk to last several pictures of the terminal.
+TEST(TreeBuilderEndToEnd, InATerminalShowsTheProgressWindowOnALargerDrive) {
+    FixtureDrive drive;
+    for (int top = 0; top < 40; ++top) {
+        for (int sub = 0; sub < 34; ++sub) {
+            fs::create_directories(drive.path + "/T" + std::to_string(top) + "/S" + std::to_string(sub));
+        }
+    }
+    TerminalRun run;
+    RunInTerminal(drive, drive.path, run);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(run.tmux->ExitStatus(), 0);
+    std::string shown = WithoutEscapes(run.sent);
+    EXPECT_NE(shown.find("Processing the following directories on the current drive:"), std::string::npos);
+    EXPECT_NE(shown.find("C:\\T"), std::string::npos);
+    // 1,406 directories below the root: the root's record and 1,400 more.
+    std::string tree = drive.Read("TCREST.TRE");
+    EXPECT_EQ(std::count(tree.begin(), tree.end(), '\n'), 1401);
+    EXPECT_EQ(tree.substr(0, 7), "\\\r\n\\A\r\n");
 }
 
 struct Detached {

@@ -348,8 +348,10 @@ TEST_F(ViewerEndToEnd, GoToLine) {
     EXPECT_NE(rows[8].find(Utf8("\xBA Select the line number to Go To. It must be")), std::string::npos);
     EXPECT_NE(rows[11].find(Utf8("\xBA Go to line?  1  ")), std::string::npos);
     EXPECT_NE(rows[12].find("Press ENTER when complete or ESC to abort Go To."), std::string::npos);
-    EXPECT_EQ(tmux.Query("#{cursor_flag}"), "1");
-    EXPECT_EQ(tmux.Query("#{cursor_x},#{cursor_y}"), "29,11");
+    // The cursor may reach the terminal a flush after the dialog's text.
+    EXPECT_TRUE(tmux.WaitFor([&](const std::vector<std::string>&) {
+        return tmux.Query("#{cursor_flag},#{cursor_x},#{cursor_y}") == "1,29,11";
+    }, Patience)) << tmux.Query("#{cursor_flag},#{cursor_x},#{cursor_y}");
 
     tmux.SendLiteral("99");   // above the last line: refused, the field shows 1 again
     tmux.SendKeys("Enter");

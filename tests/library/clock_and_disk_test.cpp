@@ -48,6 +48,8 @@ TEST(Clock, WaitSecondsEndsAtTheNextSecondsChangeOrAtMidnight) {
         {"three seconds", 10, 0, 0, 3, 10, 0, 3},
         {"across midnight", 23, 59, 59, 5, 0, 0, 0},
         {"zero", 10, 0, 0, 0, 10, 0, 0},
+        {"FFFFh counts as -1", 10, 0, 0, 0xFFFF, 10, 0, 0},
+        {"across midnight from 23:59:50", 23, 59, 50, 20, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

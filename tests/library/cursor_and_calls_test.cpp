@@ -75,16 +75,41 @@ TEST(ServiceCalls, RestoreRegSegsPutsBackTheProgramSegmentsAfterEveryCall) {
     EXPECT_EQ(SavedRegDS, start.dataSegment);
     EXPECT_EQ(SavedRegES, start.dataSegment);
     EXPECT_EQ(SavedRegFlags, start.flags);
+    struct Case {
+        const char* what;
+        void (*call)();
+    };
+    const Case cases[] = {
+        {"GetTime", [] { GetTime(); }},
+        {"GetDate", [] { GetDate(); }},
+        {"SetTime", [] { SetTime(12, 0, 5); }},
+        {"SetDate", [] { SetDate(7, 21, 1989); }},
+        {"GetDiskSpace", [] { GetDiskSpace(); }},
+        {"CursorOff", [] { CursorOff(); }},
+        {"CursorOn", [] { CursorOn(); }},
+        {"ScrollBox", [] { ScrollBox(1, 2, 2, 5, 20, 1, 0); }},
+        {"AllocWindowBuffer", [] { AllocWindowBuffer(3); }},
+        {"FreeBuffer", [] { FreeBuffer(WinBufferSeg[3]); }},
+        {"GetDosVersion", [] { GetDosVersion(); }},
+        {"DosWriteString", [] { DosWriteString("ab"); }},
+        {"WaitKey", [] {
+             headless::PushKeys({headless::keys::F1});
+             WaitKey();
+         }},
+        {"ReadKeyDos", [] {
+             headless::PushKeys({headless::keys::F1});
+             ReadKeyDos();
+         }},
+    };
     headless::ScrambleSegments(true);
-    GetTime();
-    EXPECT_EQ(ServiceRegs.DS, start.dataSegment);
-    EXPECT_EQ(ServiceRegs.ES, start.dataSegment);
-    EXPECT_EQ(ServiceRegs.Flags, start.flags);
-    CursorOff();
-    GetDiskSpace();
-    AllocWindowBuffer(3);
-    EXPECT_EQ(ServiceRegs.DS, start.dataSegment);
-    EXPECT_EQ(ServiceRegs.ES, start.dataSegment);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServiceRegs.Flags = 0x0ACE;  // whatever the last call left
+        ASSERT_EQ(headless::Run(c.call).how, headless::Outcome::Returned);
+        EXPECT_EQ(ServiceRegs.DS, start.dataSegment);
+        EXPECT_EQ(ServiceRegs.ES, start.dataSegment);
+        EXPECT_EQ(ServiceRegs.Flags, start.flags);
+    }
     headless::ScrambleSegments(false);
 
     ClearRegFlags();

@@ -102,6 +102,10 @@ TEST(InputLine, EditingKeys) {
         EXPECT_EQ(e.text, c.text);
         EXPECT_EQ(e.key, c.key);
         EXPECT_EQ(headless::KeysLeft(), 0u);
+        // The field shows the text and blanks behind it.
+        std::string shown = c.text;
+        shown.resize(5, ' ');
+        EXPECT_EQ(headless::RowText(5, 10, 14), shown);
     }
 }
 
@@ -169,6 +173,13 @@ TEST(InputLine, RecallRing) {
     EXPECT_EQ(Edit("", 5).text, "b");
     EXPECT_EQ(Edit("", 5).text, "a");
 
+    // A recalled line is shown anew: insert mode off, the cursor placed by bit 3.
+    Start(Typed("40") + std::vector<Key>{Enter, Ins, CtrlB, Char('x'), Enter, CtrlB, Char('y'), Enter});
+    Edit("", 5);
+    EXPECT_EQ(Edit("", 5).text, "x0");
+    EditLineFlags = 0x06;
+    EXPECT_EQ(Edit("", 5).text, "x0y");
+
     // A recalled line is cut to the field.
     Start(Typed("123456") + std::vector<Key>{Enter, CtrlB, Enter});
     Edit("", 10);
@@ -214,6 +225,15 @@ TEST(InputLine, FieldRunningPastTheLastRowMovesUpWithTheScroll) {
     EXPECT_EQ(headless::RowText(25, 1, 3), "de ");
     EXPECT_EQ(headless::CursorRow(), 24);
     EXPECT_EQ(headless::CursorCol(), 78);
+
+    // The new line of the scroll takes the attribute found at the cursor, not the
+    // swapped one of the field.
+    Start({Esc});
+    EditLineFlags = 0x0F;
+    headless::Run([&] { InputLine(buffer, 5, 25, 78, 0x4E); });
+    EXPECT_EQ(headless::CellAttr(24, 78), 0xE4);
+    EXPECT_EQ(headless::CellAttr(25, 1), 0xE4);
+    EXPECT_EQ(headless::CellAttr(25, 40), 0x4E);
 }
 
 TEST(InputLine, WithShowWritesOffTheFieldTakesTheDisplaysColour) {

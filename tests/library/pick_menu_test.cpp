@@ -107,6 +107,30 @@ TEST(PickMenu, Keys) {
         EXPECT_EQ(called.choice, c.choice);
         EXPECT_EQ(MenuSelection, c.selectionAfter);
         EXPECT_EQ(WindowCount, 1);
+        EXPECT_EQ(ShowWrites, 1);
+    }
+}
+
+TEST(PickMenu, TitleCentredInTheTitleBox) {
+    struct Case {
+        uint8_t width;
+        const char* title;
+        const char* interior;   // the width + 4 cells between the frames
+    };
+    const Case cases[] = {
+        {5, "AB", "   AB    "},
+        {4, "ABCD", "  ABCD  "},
+        {3, "LONGTITLE", " LONGTI"},   // longer than the width: from the second cell, cut at the frame
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        StartMenu({Esc});
+        const char* const items[] = {c.title, "O", "E", "Q", nullptr};
+        headless::Run([&] { MenuSelect(5, 10, c.width, items, 1); });
+        const int right = 10 + c.width + 5;
+        EXPECT_EQ(headless::RowText(6, 10, right), Line({"\xBA", c.interior, "\xBA"}));
+        EXPECT_EQ(headless::CellAttr(6, 11), 0x1E);
+        EXPECT_EQ(headless::CellAttr(6, right - 1), 0x1E);
     }
 }
 

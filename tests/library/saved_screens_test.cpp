@@ -105,6 +105,9 @@ TEST(SavedScreens, FatalStops) {
         {"a held slot saved again", 25, [] { SaveScreen(3); SaveScreen(3); }, busy.c_str()},
         {"RestoreScreenReveal 26", 25, [] { RestoreScreenReveal(26); }, many.c_str()},
         {"RestoreScreenReveal 11 with 10 slots", 10, [] { RestoreScreenReveal(11); }, many.c_str()},
+        {"SaveScreen beyond the slot table", 25, [] { SaveScreen(26); }, many.c_str()},
+        {"RestoreScreen beyond the slot table", 25, [] { RestoreScreen(26); }, many.c_str()},
+        {"RestoreScreenReveal beyond the table with 30 slots", 30, [] { RestoreScreenReveal(26); }, many.c_str()},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -126,9 +126,11 @@ TEST(TextOutput, FillCharAndClearRowSpanWorkOnAbsoluteCells) {
     EXPECT_EQ(headless::CellAttr(2, 79), CurrentAttr);
 
     const Screen before = BufferSnapshot();
+    headless::ClearPortLog();
     FillChar('*', 3, 5, 0, 0);
     ClearRowSpan(3, 5, 4, 0);  // a count of 0
     EXPECT_EQ(BufferSnapshot(), before);
+    EXPECT_EQ(headless::PortReads(0x3DA), 2);  // each empty flush still waits
 
     ClearRowSpan(20, 3, 7, 0x2A);
     EXPECT_EQ(headless::RowText(20, 2, 8), std::string(1, headless::CellChar(20, 2)) + "     " +

@@ -155,6 +155,17 @@ TEST(WindowStack, OpeningWithShowWritesOffLeavesTheDisplayAlone) {
     EXPECT_EQ(Snapshot(), before);
 }
 
+TEST(WindowStack, TheSavedImageIsTheBufferNotTheDisplay) {
+    Start();
+    ShowOff();
+    WriteTextAbs("unshown", 7, 12, 0x4F);  // inside the window-to-be, in the buffer only
+    OpenWindow(5, 10, 12, 40, 0x1F);
+    CloseWindow();
+    ShowOn();
+    EXPECT_EQ(headless::RowText(7, 12, 18), "unshown");
+    EXPECT_EQ(headless::CellAttr(7, 12), 0x4F);
+}
+
 TEST(WindowStack, CloseAllWindowsEmptiesTheStack) {
     Start();
     const Screen before = Snapshot();
@@ -248,6 +259,17 @@ TEST(Rectangles, DrawFrameAndClearBox) {
     ClearBox(10, 10, 15, 20, 0x3C);
     EXPECT_EQ(Cells(Snapshot(), 10, 10, 15, 20), Blanks(6 * 11, 0x3C));
     EXPECT_EQ(Snapshot(), BufferSnapshot());
+
+    // An empty box (a two-row window's interior) blanks nothing but still repaints once.
+    ScreenBuffer[0] = '~';
+    const Screen buffer = BufferSnapshot();
+    headless::ClearPortLog();
+    ClearBox(10, 10, 9, 20, 0x3C);
+    ClearBox(10, 10, 15, 9, 0x3C);
+    EXPECT_EQ(BufferSnapshot(), buffer);
+    EXPECT_EQ(headless::CellChar(1, 1), '~');
+    EXPECT_EQ(ShowWrites, 1);
+    EXPECT_EQ(headless::PortReads(0x3DA), 10);  // five pieces per repaint
 }
 
 TEST(Rectangles, RectanglesOutsideTheScreenOrInvertedAreRefusedOrClipped) {

@@ -23,6 +23,26 @@ TEST(TreeBuildLibrary, ClearScreenAlwaysEndsWithShowOn) {
     }
 }
 
+// The shrink failure clears the screen before the video mode is known: this build's
+// repaint then has no display to go to, and nothing is copied anywhere.
+TEST(TreeBuildLibrary, ShrinkFailureRepaintsNothingBeforeTheVideoSetUp) {
+    Start();  // leaves a screen size behind from this start-up
+    headless::Boot({});
+    DrawPicture(PcMemory(0xB800, 0));
+    const Screen display = Snapshot();
+    std::array<uint8_t, 4000> low{};
+    std::memcpy(low.data(), PcMemory(0, 0), low.size());
+    uint8_t* mcb = PcMemory(PcProgramStart().pspSegment - 1, 0);
+    mcb[0] = 'Z';
+    mcb[3] = 0xA0;
+    mcb[4] = 0x02;
+    headless::ClearConsoleOutput();
+    EXPECT_EQ(headless::RunToEnd([] { StartLibrary(1, 1); }), 1);
+    EXPECT_EQ(headless::ConsoleOutput(), "\r\n MEMORY SETBLOCK ERROR, max memory avail = $2A0 paragraphs");
+    EXPECT_EQ(std::memcmp(low.data(), PcMemory(0, 0), low.size()), 0);
+    EXPECT_EQ(Rows(Snapshot(), 3, 25), Rows(display, 3, 25));
+}
+
 TEST(TreeBuildLibrary, FatalScreenStopAndPopUpsStillWork) {
     Start();
     ShowOff();

@@ -80,6 +80,8 @@ TEST_F(FilesDrive, PathsResolveInsideTheRootWithoutRegardToCase) {
         {"", "#2"},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadThrough(c.path), c.result) << "path \"" << c.path << "\"";
+    // A host's absolute path is a path from the drive root like any other.
+    EXPECT_EQ(ReadThrough(outside.path() + "/secret.txt"), "#3");
 }
 
 TEST_F(FilesDrive, PathInThePcMemoryIsReadThroughDsDx) {

@@ -218,6 +218,32 @@ TEST(FilesDevices, ZeroReadsAsZerosAndATerminalIsRefused) {
     close(master);
 }
 
+// The kernel log reads record by record and then would wait for the next one;
+// a read must end with what there is instead. Run in a child that an alarm ends.
+TEST(FilesDevices, DeviceWithNothingMoreToGiveDoesNotHangARead) {
+    headless::Setup setup;
+    setup.driveRoot = "/";
+    headless::Boot(setup);
+    CpuRegs regs = Open("\\DEV\\KMSG", 0);
+    if (Carry(regs)) GTEST_SKIP() << "no kernel log to read here: " << Describe(regs);
+    uint16_t handle = regs.AX;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(10);
+        for (int i = 0; i < 10000; ++i) {
+            std::string text;
+            CpuRegs read = Read(handle, 8192, text);
+            if (Carry(read) || read.AX == 0) _exit(0);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reads did not come to an end";
+    EXPECT_DOS_OK(Close(handle));
+}
+
 // A file size limit: the write comes back short, without carry, as a full disk does on DOS.
 TEST_F(FilesHandles, WriteCutShortByAFileSizeLimit) {
     CpuRegs regs = Create("limited.txt");
@@ -256,6 +282,7 @@ TEST_F(FilesHandles, UnreadableFileIsAccessDenied) {
         const bool othersFiles = geteuid() == 0;
         if (othersFiles && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
         if (geteuid() == 0) _exit(11);
+        if (access(drive.path().c_str(), X_OK) != 0) _exit(12);   // a temporary folder "nobody" cannot reach
         CpuRegs regs = Open("private.txt", 0);
         if (!Carry(regs) || regs.AX != 5) _exit(1);
         regs = Create("shut\\new.txt");
@@ -271,6 +298,7 @@ TEST_F(FilesHandles, UnreadableFileIsAccessDenied) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 12) GTEST_SKIP() << "the unprivileged user cannot reach " << drive.path();
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: open, 2: create in a shut folder, 3: open of another's file "
                                          "for writing, 4: create over it; 10, 11: no change of user";
     EXPECT_FALSE(drive.Exists("shut/new.txt"));

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -127,6 +128,55 @@ TEST(DirectoryWalk, PathsThatDoNotFitThePoolAreNotRecorded) {
     EXPECT_EQ(Entries(), recorded);
     EXPECT_EQ(PoolUsed, used);
     EXPECT_EQ(Records(drive.Read("TCREST.TRE")).size(), 577u);
+}
+
+// One found entry given to AddDirectory in the root, with the table as the row sets it.
+TEST(DirectoryWalk, AddDirectoryRecordsOnlyWhatQualifies) {
+    struct Case {
+        const char* what;
+        uint8_t attr;
+        std::string name;
+        uint16_t entryCount;
+        uint16_t poolUsed;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"a directory", 0x10, "DOS", 0, 0, true},
+        {"a read-only directory", 0x11, "DOS", 0, 0, true},
+        {"a file", 0x20, "DOS", 0, 0, false},
+        {"the directory itself", 0x10, ".", 0, 0, false},
+        {"its parent", 0x10, "..", 0, 0, false},
+        {"two characters with a dot", 0x10, "A.", 0, 0, false},
+        {"three characters with a dot", 0x10, "A.B", 0, 0, true},
+        {"the 1,400th", 0x10, "DOS", 1399, 0, true},
+        {"the 1,401st", 0x10, "DOS", 1400, 0, false},
+        {"filling the pool to 38,000", 0x10, std::string(46, 'P'), 0, 37950, true},
+        {"one byte over 38,000", 0x10, std::string(46, 'P'), 0, 37951, false},
+        {"a full path of 65", 0x10, std::string(62, 'L'), 0, 0, true},
+        {"a full path of 66", 0x10, std::string(63, 'L'), 0, 0, false},
+    };
+    TempDir drive;
+    for (const Case& c : cases) {
+        treetest::BootOn(drive);
+        headless::Run([&] {
+            EntryCount = c.entryCount;
+            PoolUsed = c.poolUsed;
+            if (c.entryCount < MaxEntries) Visited[c.entryCount + 1] = 1;
+            std::memset(SearchArea, 0, sizeof SearchArea);
+            SearchArea[SearchAttrOffset] = c.attr;
+            std::memcpy(SearchArea + SearchNameOffset, c.name.c_str(), c.name.size());
+            AddDirectory();
+        });
+        ASSERT_EQ(EntryCount, c.entryCount + (c.recorded ? 1 : 0)) << c.what;
+        if (!c.recorded) {
+            EXPECT_EQ(PoolUsed, c.poolUsed) << c.what;
+            continue;
+        }
+        EXPECT_STREQ(PathPool + PathOffset[EntryCount], ("C:\\" + c.name).c_str()) << c.what;
+        EXPECT_EQ(PathOffset[EntryCount], c.poolUsed) << c.what;
+        EXPECT_EQ(PoolUsed, c.poolUsed + 3 + c.name.size() + 1) << c.what;
+        EXPECT_EQ(Visited[EntryCount], 0) << c.what;
+    }
 }
 
 // A recorded directory that cannot be made current when its turn comes is

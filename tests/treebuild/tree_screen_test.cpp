@@ -46,6 +46,40 @@ TEST(TreeScreen, WindowsShowTheirTextsInPlace) {
     for (int row = 8; row <= 13; ++row) EXPECT_EQ(headless::RowText(row), std::string(80, ' ')) << row;
 }
 
+// Whatever order the host lists them in, a shorter path follows a longer one
+// on the second line (C:\\B\\C always comes after C:\\AAAAAAAA): nothing of
+// the longer one may stay.
+TEST(TreeScreen, EachDirectoryEnteredReplacesTheLastOnTheSecondLine) {
+    TempDir drive;
+    drive.MakeDir("AAAAAAAA");
+    drive.MakeDir("B/C");
+    std::vector<std::string> top = treetest::Listing(drive.path());
+    ASSERT_EQ(top.size(), 2u);
+    treetest::BootOn(drive);
+    treetest::WindowFilm film;
+    film.Start();
+    EXPECT_EQ(treetest::RunTree(), 0);
+    EXPECT_EQ(film.ProgressLines(),
+              (std::vector<std::string>{" C:\\" + top[0], " C:\\" + top[1], " C:\\B\\C"}));
+}
+
+// The storing window stays up across a change of the DOS seconds count.
+TEST(TreeScreen, StoringWindowStaysForAboutASecond) {
+    TempDir drive;
+    drive.MakeDir("ONLY");
+    treetest::BootOn(drive);
+    int64_t shownCs = -1, goneCs = -1;
+    treetest::WatchDuringRun([&] {
+        bool storing = treetest::Inside(9).find("Storing") != std::string::npos;
+        if (storing && shownCs < 0) shownCs = TheMachine.devices.localTimeCs();
+        if (!storing && shownCs >= 0 && goneCs < 0) goneCs = TheMachine.devices.localTimeCs();
+    });
+    EXPECT_EQ(treetest::RunTree(), 0);
+    ASSERT_GE(shownCs, 0);
+    ASSERT_GE(goneCs, 0);
+    EXPECT_GT(goneCs / 100, shownCs / 100);
+}
+
 TEST(TreeScreen, WindowsHaveAShadow) {
     TempDir drive;
     drive.MakeDir("ONLY");

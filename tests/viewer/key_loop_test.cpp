@@ -90,6 +90,65 @@ TEST_F(Keys, ChangingModesBoxIsInTheBufferWhileTheModeChanges) {
     EXPECT_EQ(headless::RowText(11, 1, 5), "...96");
 }
 
+TEST(ChangingModes, BoxStaysOpenForTheCaller) {
+    headless::Boot();
+    ASSERT_EQ(headless::Run([] {
+                  StartLibrary(1, 1);
+                  PickColourSet();
+                  ShowChangingModes();
+              }).how,
+              headless::Outcome::Returned);
+    EXPECT_EQ(headless::RowText(11, 18, 62), FramedRow(45, 1, " Changing Modes - One Moment Please... "));
+    EXPECT_EQ(headless::CellAttr(11, 19), 0x2F);
+    EXPECT_EQ(headless::CellAttr(13, 19), 0x07);   // shadow
+    EXPECT_EQ(WindowCount, 1);
+    EXPECT_EQ(ShowWrites, 1);
+}
+
+// The key loop and the message windows use the DOS key read; the exit prompt,
+// the help pages and the about box use WaitKey.
+TEST_F(Keys, EachScreenWaitsInItsOwnKeyRead) {
+    std::string withNul = NumberedLines(5);
+    withNul[3] = '\0';
+    struct Case {
+        const char* what;
+        std::string content;   // empty: no file
+        std::vector<Key> script;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"key loop", NumberedLines(20), {}, "08h"},
+        {"open error", "", {}, "08h"},
+        {"NUL dialog", withNul, {}, "08h"},
+        {"too big", std::string(30002, 'a'), {}, "08h"},
+        {"go-to field", NumberedLines(20), {keys::AltG}, "08h"},
+        {"exit prompt", NumberedLines(20), {keys::Esc}, "06h"},
+        {"help page 1", NumberedLines(20), {keys::F1}, "06h"},
+        {"help page 2", NumberedLines(20), {keys::F1, keys::Enter}, "06h"},
+        {"about box", NumberedLines(20), {keys::AltA}, "06h"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const headless::Outcome outcome =
+            c.content.empty() ? ViewArgs({"NOFILE.TXT"}, c.script) : View(c.content, c.script);
+        ASSERT_EQ(outcome.how, headless::Outcome::Starved);
+        EXPECT_NE(outcome.waitedIn.find(c.read), std::string::npos) << outcome.waitedIn;
+    }
+}
+
+TEST(ReadLineNumber, Table) {
+    struct Case {
+        const char* text;
+        uint16_t value;
+    };
+    const Case cases[] = {
+        {"", 0},          {"abc", 0},        {"0", 0},          {"12", 12},      {"  7", 7},
+        {"+9", 9},        {"3x1", 3},        {"65535", 65535},  {"65536", 0},    {"99999", 0},
+        {"-5", 65535},    {"-", 0},          {"- 5", 0},        {"+-5", 0},      {"7 1", 7},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadLineNumber(c.text), c.value) << "[" << c.text << "]";
+}
+
 class GoTo : public ViewerTest {
 protected:
     // The field: window (8, 15, 14, 65), field at window row 4, column 15.
