@@ -136,7 +136,12 @@ int SequenceLength(const std::string& s) {
     }
     case 'O':
         while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) ++i;
-        return i < s.size() ? static_cast<int>(i + 1) : 0;
+        if (i >= s.size()) return 0;
+        if (s[i] < 0x40 || s[i] > 0x7E) {
+            // No final byte: a bare Esc O was Alt-O; a broken sequence is dropped up to here.
+            return i == 2 ? -1 : static_cast<int>(i);
+        }
+        return static_cast<int>(i + 1);
     case ']':  // operating system command: ends with BEL or ST
     case 'P':  // device control string
     case 'X':

@@ -21,6 +21,10 @@ namespace {
 
 constexpr int RefreshIntervalMs = 16;   // about 60 pictures a second while the program works
 constexpr int BellGroupMs = 150;        // tones closer than this are one burst: one bell
+// A program that polls for a key in a tight loop sleeps this long at each empty
+// poll once it has spun for a while; a key or a resize still wakes it at once.
+constexpr int IdlePollMs = 20;
+constexpr int SpinPollsBeforeIdle = 50;
 
 struct FrontEnd {
     int ttyFd = -1;
@@ -35,6 +39,9 @@ struct FrontEnd {
     std::vector<PcKey> keys;
     int64_t lastFlushMs = 0;
     int64_t lastToneMs = 0;
+    int64_t lastEmptyPollMs = -1;   // when a short wait last ended without a key
+    int emptyPolls = 0;             // short waits in a row that came back empty at once
+    int ticksSinceWait = 0;         // interrupt calls and port accesses since the last wait
     bool toneSeen = false;
     std::string transcript;
     bool pendingCr = false;     // a CR on its way to the standard output (CR LF becomes LF)
@@ -110,10 +117,10 @@ void InputEnded() {
     front.inputEnded = true;
 }
 
-void WaitInput(int timeoutMs) {
-    fflush(stdout);
-    Flush();
-    int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
+// Waits up to timeoutMs (-1: for ever) until a key is in the queue, keeping the
+// display up to date with resizes meanwhile.
+void WaitForInput(int timeoutMs, int64_t start) {
+    int64_t deadline = timeoutMs < 0 ? -1 : start + timeoutMs;
     bool polled = false;
     for (;;) {
         int64_t now = NowMs();
@@ -151,7 +158,24 @@ void WaitInput(int timeoutMs) {
     }
 }
 
+void WaitInput(int timeoutMs) {
+    fflush(stdout);
+    Flush();
+    int64_t start = NowMs();
+    if (timeoutMs >= 0) {
+        // Polled again right after an empty poll, with no other call in between
+        // (the poll's own interrupt call is the one tick): the program spins on the poll.
+        bool spinning = front.lastEmptyPollMs >= 0 && start - front.lastEmptyPollMs <= 2 && front.ticksSinceWait <= 1;
+        front.emptyPolls = spinning ? front.emptyPolls + 1 : 0;
+        if (front.emptyPolls >= SpinPollsBeforeIdle && timeoutMs < IdlePollMs) timeoutMs = IdlePollMs;
+    }
+    WaitForInput(timeoutMs, start);
+    front.lastEmptyPollMs = timeoutMs >= 0 && !KeyAvailable() ? NowMs() : -1;
+    front.ticksSinceWait = 0;
+}
+
 void Tick() {
+    if (front.ticksSinceWait < 2) ++front.ticksSinceWait;  // only "one or more than one" matters
     if (!front.screenUp) return;
     if (CoarseNowMs() - front.lastFlushMs >= RefreshIntervalMs) Flush();
 }

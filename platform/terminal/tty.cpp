@@ -21,10 +21,14 @@ volatile sig_atomic_t shapeChanged = 0;
 volatile sig_atomic_t resized = 0;
 int signalPipe[2] = {-1, -1};
 
-const int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS,
-                             SIGFPE,  SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Every signal whose default action ends the process: first those sent from
+// outside (or by a closed pipe or a resource limit), then the crashes.
+const int EndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
+                             SIGXFSZ, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGTRAP, SIGSYS};
 constexpr int EndingCount = sizeof EndingSignals / sizeof EndingSignals[0];
+constexpr int SentEndings = 10;
 struct sigaction savedEnding[EndingCount];
+bool endingIn[EndingCount];
 struct sigaction savedWinch, savedTstp, savedTtin, savedTtou;
 bool handlersIn = false;
 // A stack of its own, so that a crash from an overflowed stack still restores the terminal.
@@ -74,7 +78,12 @@ void InstallHandlers() {
     sigemptyset(&action.sa_mask);
     action.sa_handler = OnEndingSignal;
     action.sa_flags = SA_RESETHAND | SA_ONSTACK;
-    for (int i = 0; i < EndingCount; ++i) sigaction(EndingSignals[i], &action, &savedEnding[i]);
+    for (int i = 0; i < EndingCount; ++i) {
+        // A signal that the parent had ignored (nohup, a background job) stays ignored.
+        sigaction(EndingSignals[i], nullptr, &savedEnding[i]);
+        endingIn[i] = i >= SentEndings || savedEnding[i].sa_handler != SIG_IGN;
+        if (endingIn[i]) sigaction(EndingSignals[i], &action, nullptr);
+    }
 
     struct sigaction winch{};
     sigemptyset(&winch.sa_mask);
@@ -94,7 +103,8 @@ void InstallHandlers() {
 
 void RemoveHandlers() {
     if (!handlersIn) return;
-    for (int i = 0; i < EndingCount; ++i) sigaction(EndingSignals[i], &savedEnding[i], nullptr);
+    for (int i = 0; i < EndingCount; ++i)
+        if (endingIn[i]) sigaction(EndingSignals[i], &savedEnding[i], nullptr);
     sigaction(SIGWINCH, &savedWinch, nullptr);
     sigaction(SIGTSTP, &savedTstp, nullptr);
     sigaction(SIGTTIN, &savedTtin, nullptr);
@@ -138,8 +148,15 @@ bool EnterScreen(int fd) {
 }
 
 void LeaveScreen() {
+    // No ending signal between the restore and the handlers' removal: it would find
+    // the restore begun and end the process before it is done.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (int sig : EndingSignals) sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, &before);
     Restore();
     RemoveHandlers();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool ScreenEntered() { return entered != 0; }

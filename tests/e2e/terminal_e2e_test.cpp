@@ -278,8 +278,8 @@ TEST(TerminalE2E, SignalsRestoreTheTerminalAndStillEndTheProcess) {
         int signal;
         const char* name;
     };
-    const Case cases[] = {{SIGTERM, "TERM"}, {SIGHUP, "HUP"},   {SIGINT, "INT"},
-                          {SIGQUIT, "QUIT"}, {SIGSEGV, "SEGV"}, {SIGBUS, "BUS"}};
+    const Case cases[] = {{SIGTERM, "TERM"}, {SIGHUP, "HUP"},   {SIGINT, "INT"},   {SIGQUIT, "QUIT"},
+                          {SIGPIPE, "PIPE"}, {SIGSEGV, "SEGV"}, {SIGBUS, "BUS"}, {SIGABRT, "ABRT"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TmuxSession tmux(DemoCommand({}), Terminal());
@@ -294,6 +294,23 @@ TEST(TerminalE2E, SignalsRestoreTheTerminalAndStillEndTheProcess) {
         EXPECT_EQ(tmux.ScreenText().find(Title), std::string::npos);  // the main screen is back
         EXPECT_EQ(tmux.Query("#{alternate_on} #{cursor_flag}"), "0 1");
     }
+}
+
+TEST(TerminalE2E, ASignalIgnoredAtStartStaysIgnored) {
+    // As under nohup: a hang-up does not end the program, a later SIGTERM still restores.
+    std::vector<std::string> command = DemoCommand({});
+    command[2] = "trap '' HUP; " + command[2];
+    TmuxSession tmux(command, Terminal());
+    ASSERT_TRUE(tmux.WaitForText(Title, Timeout)) << tmux.ScreenText();
+    pid_t demo = DemoPid(tmux);
+    ASSERT_GT(demo, 0);
+    kill(demo, SIGHUP);
+    tmux.SendKeys("a");
+    ASSERT_TRUE(tmux.WaitForText("KEY #1: 61", Timeout)) << tmux.ScreenText();
+    kill(demo, SIGTERM);
+    ASSERT_TRUE(tmux.WaitForText("EXIT " + std::to_string(128 + SIGTERM), Timeout)) << tmux.ScreenText();
+    EXPECT_TRUE(HasRow(tmux.Screen(), "MODES-SAME")) << tmux.ScreenText();
+    EXPECT_EQ(tmux.Query("#{alternate_on} #{cursor_flag}"), "0 1");
 }
 
 TEST(TerminalE2E, StandardOutputCanBeRedirected) {

@@ -14,12 +14,13 @@ namespace {
 
 constexpr PcKey Esc{0x1B, 0x01}, Enter{0x0D, 0x1C}, CtrlEnter{0x0A, 0x1C}, Backspace{0x08, 0x0E}, Tab{0x09, 0x0F};
 constexpr PcKey ShiftTab{0, 0x0F}, Ctrl2{0, 0x03};
-constexpr PcKey F1{0, 0x3B}, F2{0, 0x3C}, F3{0, 0x3D}, F4{0, 0x3E}, F5{0, 0x3F}, F6{0, 0x40}, F10{0, 0x44};
+constexpr PcKey F1{0, 0x3B}, F2{0, 0x3C}, F3{0, 0x3D}, F4{0, 0x3E}, F5{0, 0x3F}, F6{0, 0x40};
+constexpr PcKey F7{0, 0x41}, F8{0, 0x42}, F9{0, 0x43}, F10{0, 0x44};
 constexpr PcKey Home{0, 0x47}, Up{0, 0x48}, PgUp{0, 0x49}, Left{0, 0x4B}, Right{0, 0x4D};
 constexpr PcKey End{0, 0x4F}, Down{0, 0x50}, PgDn{0, 0x51}, Ins{0, 0x52}, Del{0, 0x53};
 constexpr PcKey CtrlLeft{0, 0x73}, CtrlRight{0, 0x74}, CtrlEnd{0, 0x75};
 constexpr PcKey AltA{0, 0x1E}, AltG{0, 0x22}, AltH{0, 0x23}, AltT{0, 0x14}, AltO{0, 0x18}, AltP{0, 0x19};
-constexpr PcKey Alt1{0, 0x78}, Alt0{0, 0x81};
+constexpr PcKey Alt1{0, 0x78}, Alt2{0, 0x79}, Alt5{0, 0x7C}, Alt9{0, 0x80}, Alt0{0, 0x81};
 constexpr PcKey CtrlA{0x01, 0x1E}, CtrlB{0x02, 0x30}, CtrlC{0x03, 0x2E}, CtrlX{0x18, 0x2D}, CtrlZ{0x1A, 0x2C};
 
 PcKey Ch(char c, uint8_t scan) { return {static_cast<uint8_t>(c), scan}; }
@@ -61,7 +62,7 @@ const Case cases[] = {
     {"xterm application arrows", {"\x1bOA\x1bOB\x1bOC\x1bOD"}, {Up, Down, Right, Left}},
     {"xterm Home End", {"\x1b[H\x1b[F\x1bOH\x1bOF"}, {Home, End, Home, End}},
     {"xterm F1-F4", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {F1, F2, F3, F4}},
-    {"xterm F5 F6 F10", {"\x1b[15~\x1b[17~\x1b[21~"}, {F5, F6, F10}},
+    {"xterm F5-F10", {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"}, {F5, F6, F7, F8, F9, F10}},
     {"xterm editing keys", {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}, {Ins, Del, PgUp, PgDn}},
     {"xterm Ctrl-Left Ctrl-Right Ctrl-End", {"\x1b[1;5D\x1b[1;5C\x1b[1;5F"}, {CtrlLeft, CtrlRight, CtrlEnd}},
     // VT220 and tmux/screen
@@ -74,6 +75,7 @@ const Case cases[] = {
     {"rxvt Ctrl-arrows Ctrl-End", {"\x1bOd\x1bOc\x1b[8^"}, {CtrlLeft, CtrlRight, CtrlEnd}},
     // Linux console
     {"Linux console F1-F5", {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"}, {F1, F2, F3, F4, F5}},
+    {"Linux console and tmux editing keys", {"\x1b[1~\x1b[4~\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}, {Home, End, Ins, Del, PgUp, PgDn}},
     // single bytes
     {"Enter Tab Backspace", {"\r\t\x7f\b"}, {Enter, Tab, Backspace, Backspace}},
     {"line feed is Ctrl-Enter", {"\n"}, {CtrlEnter}},
@@ -84,7 +86,7 @@ const Case cases[] = {
     // Alt with letters and digits
     {"Alt-letters", {"\x1b" "a\x1bg\x1bh\x1bt"}, {AltA, AltG, AltH, AltT}},
     {"Alt with capitals", {"\x1b" "A\x1bG"}, {AltA, AltG}},
-    {"Alt-digits", {"\x1b" "1\x1b" "0"}, {Alt1, Alt0}},
+    {"Alt-digits", {"\x1b" "1\x1b" "2\x1b" "5\x1b" "9\x1b" "0"}, {Alt1, Alt2, Alt5, Alt9, Alt0}},
     {"Esc and a key without an Alt form", {"\x1b;"}, {Esc, Ch(';', 0x27)}},
     // a lone Esc against Alt
     {"lone Esc after the wait", {"\x1b"}, {Esc}, 1},
@@ -93,6 +95,7 @@ const Case cases[] = {
     {"Esc then an arrow", {"\x1b\x1b[A"}, {Esc, Up}},
     {"Alt-O waits, as it could begin a sequence", {"\x1bO"}, {AltO}, 1},
     {"Alt-P waits, as it could begin a string", {"\x1bP"}, {AltP}, 1},
+    {"Alt-O then Esc", {"\x1bO\x1b"}, {AltO, Esc}, 1},
     {"Esc [ alone is Esc and [", {"\x1b["}, {Esc, Ch('[', 0x1A)}, 2},
     // split reads
     {"arrow split after Esc", {"\x1b", "[A"}, {Up}},
