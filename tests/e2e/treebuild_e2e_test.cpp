@@ -69,30 +69,36 @@ std::string WithoutEscapes(const std::string& bytes) {
 }
 
 // Runs tcresttr in tmux from `workDir` on the drive until it ends; what was sent
-// to the terminal, and the session for a look at the pane afterwards.
+// to the terminal, its exit status, and the session for a look at the pane.
 struct TerminalRun {
     TmuxSession::Options options;
     std::unique_ptr<TmuxSession> tmux;
     std::string sent;
+    int exitStatus = -1;
 };
 void RunInTerminal(const FixtureDrive& drive, const std::string& workDir, TerminalRun& run) {
     std::string log = drive.path + ".out";
     run.options.env["TCREST_DRIVE"] = drive.path;
     run.options.workDir = workDir;
     // The program starts on Enter, once everything it writes is being recorded:
-    // its windows are up for only a moment.
+    // its windows are up for only a moment. The shell reports its exit status
+    // on the screen, as a user would see it.
     run.tmux = std::make_unique<TmuxSession>(
-        std::vector<std::string>{"sh", "-c", "read go && exec \"$0\"", TCRESTTR_PATH}, run.options);
+        std::vector<std::string>{"sh", "-c", "read go && \"$0\"; echo \"EXIT $?\"; sleep 60", TCRESTTR_PATH},
+        run.options);
     TmuxSession& tmux = *run.tmux;
     ASSERT_TRUE(tmux.Started());
     tmux.Tmux({"pipe-pane", "-t", tmux.Target(), "-o", "cat >> '" + log + "'"});
     tmux.SendKeys("Enter");
-    ASSERT_TRUE(tmux.WaitForExit(20000)) << tmux.ScreenText();
-    // Give the pipe its last bytes: the terminal's restore comes last.
+    ASSERT_TRUE(tmux.WaitForText("EXIT ", 20000)) << tmux.ScreenText();
+    for (const std::string& row : tmux.Screen()) {
+        if (row.rfind("EXIT ", 0) == 0) run.exitStatus = std::atoi(row.c_str() + 5);
+    }
+    // Give the pipe its last bytes: the shell's line comes after the program's.
     for (int tries = 0; tries < 100; ++tries) {
         std::ifstream in(log, std::ios::binary);
         run.sent.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (run.sent.rfind("\x1b[?1049l") != std::string::npos) break;
+        if (run.sent.find("EXIT ") != std::string::npos) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     fs::remove(log);
@@ -104,7 +110,7 @@ TEST(TreeBuilderEndToEnd, InATerminalShowsItsWindowAndWritesTheTree) {
     RunInTerminal(drive, drive.path + "/DOS", run);
     if (HasFatalFailure()) return;
     TmuxSession& tmux = *run.tmux;
-    EXPECT_EQ(tmux.ExitStatus(), 0);
+    EXPECT_EQ(run.exitStatus, 0) << tmux.ScreenText();
     EXPECT_EQ(drive.Read("TCREST.TRE"), ExampleTree);
     EXPECT_FALSE(fs::exists(drive.path + "/DOS/TCREST.TRE"));
 
@@ -115,7 +121,7 @@ TEST(TreeBuilderEndToEnd, InATerminalShowsItsWindowAndWritesTheTree) {
     EXPECT_NE(shown.find("root directory. The file is called TCREST.TRE."), std::string::npos);
 
     // The terminal is restored: it ends on the main screen with the cursor shown
-    // (a dead pane's own cursor flag is tmux's, so the sequences sent tell it).
+    // (the sequences sent tell it).
     EXPECT_EQ(tmux.Query("#{alternate_on}"), "0");
     size_t shownAt = sent.rfind("\x1b[?25h"), hiddenAt = sent.rfind("\x1b[?25l");
     ASSERT_NE(shownAt, std::string::npos);
@@ -135,7 +141,7 @@ TEST(TreeBuilderEndToEnd, InATerminalShowsTheProgressWindowOnALargerDrive) {
     TerminalRun run;
     RunInTerminal(drive, drive.path, run);
     if (HasFatalFailure()) return;
-    EXPECT_EQ(run.tmux->ExitStatus(), 0);
+    EXPECT_EQ(run.exitStatus, 0) << run.tmux->ScreenText();
     std::string shown = WithoutEscapes(run.sent);
     EXPECT_NE(shown.find("Processing the following directories on the current drive:"), std::string::npos);
     EXPECT_NE(shown.find("C:\\T"), std::string::npos);

@@ -9,6 +9,9 @@
 namespace {
 
 TEST(TreeSort, PathComparison) {
+    // Only the first 255 bytes count.
+    static const std::string long255b = std::string(255, 'A') + "B", long255a = std::string(255, 'A') + "A";
+    static const std::string long254b = std::string(254, 'A') + "B", long254a = std::string(254, 'A') + "A";
     struct Case {
         const char* x;
         const char* y;
@@ -29,6 +32,8 @@ TEST(TreeSort, PathComparison) {
         {"C:\\\x80", "C:\\z", 1},        // bytes above 7Fh count unsigned
         {"C:\\{", "C:\\z", 1},          // '{' 7Bh is no letter
         {"C:\\A", "C:\\A", 0},
+        {long255b.c_str(), long255a.c_str(), 0},   // differs only at byte 256
+        {long254b.c_str(), long254a.c_str(), 1},   // differs at byte 255
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PathGreater(c.x, c.y), c.greater) << c.x << " vs " << c.y;
