@@ -2,6 +2,7 @@
 // current drive, disk transfer area, disk space, change and read the current
 // directory, find first / find next.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@ struct Search {
     uint16_t attributes = 0;
     std::vector<std::string> names;   // the listing in host order, "." and ".." first below the root
     std::size_t next = 0;
+    struct stat here{};               // the directory's own stat, taken as it was read, for "."
 };
 std::map<const uint8_t*, Search> gSearches;
 
@@ -133,14 +135,15 @@ void ClearArea() {
 // Moves the search on to its next entry that qualifies and puts it in the area.
 bool NextEntry(Search& search) {
     while (search.next < search.names.size()) {
-        const std::string name = search.names[search.next++];
+        const std::string& name = search.names[search.next++];
         if (NameOffset + name.size() + 1 > gAreaSize) continue;
         if (!Matches(search.pattern, name)) continue;
         struct stat st;
-        bool dots = name == "." || name == "..";
-        if (dots) {
+        if (name == ".") {
+            st = search.here;
+        } else if (name == "..") {
             drive::Dir dir = search.dir;
-            if (name == ".." && !dir.empty()) dir.pop_back();
+            if (!dir.empty()) dir.pop_back();
             if (stat(drive::HostPath(dir).c_str(), &st) != 0) continue;
         } else if (lstat(drive::HostPath(search.dir, name).c_str(), &st) != 0) {
             continue;
@@ -160,6 +163,20 @@ bool NextEntry(Search& search) {
     return false;
 }
 
+// Adds the listable names of the directory open as `fd`, in the host's order.
+void ReadNames(int fd, std::vector<std::string>& names) {
+    alignas(dirent64) char buffer[32768];
+    ssize_t n;
+    while ((n = getdents64(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < n;) {
+            const dirent64* e = reinterpret_cast<const dirent64*>(buffer + at);
+            at += e->d_reclen;
+            std::string name = e->d_name;
+            if (Listable(name)) names.push_back(name);
+        }
+    }
+}
+
 // 4Eh: find the first entry matching DS:DX with the attributes in CX.
 void FindFirst(CpuRegs& regs, const CallBuffers& buffers) {
     std::string path;
@@ -177,14 +194,13 @@ void FindFirst(CpuRegs& regs, const CallBuffers& buffers) {
     search.pattern = pattern;
     search.attributes = regs.CX;
     std::string host = drive::HostPath(search.dir);
-    if (DIR* d = opendir(host.c_str())) {
+    int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 && fstat(fd, &search.here) == 0) {
         if (!search.dir.empty()) search.names = {".", ".."};
-        while (const dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (Listable(name)) search.names.push_back(name);
-        }
-        closedir(d);
+        ReadNames(fd, search.names);
+        close(fd);
     } else {
+        if (fd >= 0) close(fd);
         struct stat st;
         if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
             ClearArea();
@@ -258,10 +274,10 @@ void ChangeDirectory(CpuRegs& regs, const CallBuffers& buffers) {
         return DosFail(regs, ErrPathNotFound);
     }
     drive::Dir dir;
-    if (uint16_t error = drive::FindDirectory(path, dir, ErrInvalidDrive)) return DosFail(regs, error);
-    std::string host = drive::HostPath(dir);
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DosFail(regs, ErrPathNotFound);
+    if (uint16_t error = drive::FindDirectory(path, dir, ErrInvalidDrive, &st)) return DosFail(regs, error);
+    if (!S_ISDIR(st.st_mode)) return DosFail(regs, ErrPathNotFound);
+    std::string host = drive::HostPath(dir);
     // A directory of another file system (a mount point) is listed but not entered.
     if (st.st_dev != drive::RootDevice()) return DosFail(regs, ErrPathNotFound);
     if (access(host.c_str(), X_OK) != 0) return DosFail(regs, ErrPathNotFound);

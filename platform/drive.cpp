@@ -82,17 +82,19 @@ DosPath Parse(const std::string& path) {
 
 // Walks `parts[0, count)` from `dir` as directories. A symbolic link is entered
 // only when it leads to a directory inside the root, and `dir` then becomes
-// that directory's real place.
-bool Walk(Dir& dir, const std::vector<std::string>& parts, std::size_t count) {
+// that directory's real place. `known` tells whether `st` holds the stat of
+// the final `dir` (it does after a step into a named directory).
+bool Walk(Dir& dir, const std::vector<std::string>& parts, std::size_t count, struct stat& st, bool& known) {
+    known = false;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& part = parts[i];
         if (part == ".") continue;
         if (part == "..") {
             if (!dir.empty()) dir.pop_back();
+            known = false;
             continue;
         }
         std::string found;
-        struct stat st;
         if (!LookUpName(HostPath(dir), part, found, st)) return false;
         if (S_ISDIR(st.st_mode)) {
             dir.push_back(found);
@@ -101,12 +103,12 @@ bool Walk(Dir& dir, const std::vector<std::string>& parts, std::size_t count) {
             std::string realName;
             if (!ResolveInside(HostPath(dir, found), realDir, realName)) return false;
             if (!realName.empty()) realDir.push_back(realName);
-            struct stat target;
-            if (stat(HostPath(realDir).c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return false;
+            if (stat(HostPath(realDir).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
             dir = realDir;
         } else {
             return false;
         }
+        known = true;
     }
     return true;
 }
@@ -185,11 +187,17 @@ bool LookUpName(const std::string& hostDir, const std::string& name, std::string
     return any && lstat((base + found).c_str(), &st) == 0;
 }
 
-uint16_t FindDirectory(const std::string& dosPath, Dir& dir, uint16_t badDriveError) {
+uint16_t FindDirectory(const std::string& dosPath, Dir& dir, uint16_t badDriveError, struct stat* st) {
     DosPath p = Parse(dosPath);
     if (p.badDrive) return badDriveError;
     Dir walked = p.absolute ? Dir{} : gCurrent;
-    if (!Walk(walked, p.parts, p.parts.size())) return ErrPathNotFound;
+    struct stat last;
+    bool known;
+    if (!Walk(walked, p.parts, p.parts.size(), last, known)) return ErrPathNotFound;
+    if (st != nullptr) {
+        if (!known && stat(HostPath(walked).c_str(), &last) != 0) return ErrPathNotFound;
+        *st = last;
+    }
     dir = walked;
     return 0;
 }
@@ -199,12 +207,15 @@ uint16_t FindTarget(const std::string& dosPath, Target& target) {
     if (p.badDrive) return ErrPathNotFound;
     target = Target{};
     target.dir = p.absolute ? Dir{} : gCurrent;
+    bool known;
     if (p.namesDirectory) {
-        if (!Walk(target.dir, p.parts, p.parts.size())) return ErrPathNotFound;
-        target.exists = lstat(HostPath(target.dir).c_str(), &target.st) == 0;
+        if (!Walk(target.dir, p.parts, p.parts.size(), target.st, known)) return ErrPathNotFound;
+        // A walked directory is a real one, never a link: its stat is its lstat.
+        target.exists = known || lstat(HostPath(target.dir).c_str(), &target.st) == 0;
         return target.exists ? 0 : ErrPathNotFound;
     }
-    if (!Walk(target.dir, p.parts, p.parts.size() - 1)) return ErrPathNotFound;
+    struct stat ignored;
+    if (!Walk(target.dir, p.parts, p.parts.size() - 1, ignored, known)) return ErrPathNotFound;
     const std::string& last = p.parts.back();
     target.exists = LookUpName(HostPath(target.dir), last, target.name, target.st);
     if (!target.exists) target.name = last;

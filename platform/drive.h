@@ -47,8 +47,8 @@ struct Target {
 
 // The directory named by the whole of `dosPath`, relative to the current
 // directory. 0 or a DOS error: 3 for anything not found, `badDriveError` for
-// a drive other than C:.
-uint16_t FindDirectory(const std::string& dosPath, Dir& dir, uint16_t badDriveError);
+// a drive other than C:. `st`, when given, receives the directory's stat.
+uint16_t FindDirectory(const std::string& dosPath, Dir& dir, uint16_t badDriveError, struct stat* st = nullptr);
 
 // The directory part of `dosPath` and its final name (looked up, not followed).
 // 0, or 3 when the directory part cannot be found or the drive is not C:.
