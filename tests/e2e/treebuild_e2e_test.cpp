@@ -158,7 +158,7 @@ struct Detached {
 
 // Runs tcresttr in a session of its own without a controlling terminal, stdin
 // from /dev/null and stdout to a file, as cron would.
-Detached RunWithoutTerminal(const FixtureDrive& drive) {
+Detached RunWithoutTerminal(const FixtureDrive& drive, const char* argument = nullptr) {
     std::string outPath = drive.path + ".stdout";
     pid_t child = fork();
     if (child == 0) {
@@ -172,7 +172,7 @@ Detached RunWithoutTerminal(const FixtureDrive& drive) {
         setenv("TCREST_DRIVE", drive.path.c_str(), 1);
         unsetenv("TERM");
         if (chdir(drive.path.c_str()) != 0) _exit(126);
-        execl(TCRESTTR_PATH, "tcresttr", static_cast<char*>(nullptr));
+        execl(TCRESTTR_PATH, "tcresttr", argument, static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -205,6 +205,14 @@ TEST(TreeBuilderEndToEnd, WithoutATerminalReportsATreeFileItCannotReplace) {
     int entries = 0;
     for (const auto& entry : fs::directory_iterator(drive.path)) entries += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, 1);
+}
+
+TEST(TreeBuilderEndToEnd, HelpAnswersWithoutWalkingOrWriting) {
+    FixtureDrive drive;
+    Detached run = RunWithoutTerminal(drive, "--help");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.rfind("Usage: tcresttr\n", 0), 0u) << run.out;
+    EXPECT_FALSE(fs::exists(drive.path + "/TCREST.TRE"));
 }
 
 }  // namespace
