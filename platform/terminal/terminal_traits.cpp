@@ -40,7 +40,7 @@ ColourDepth DepthFor(const char* term, const char* colorTerm, const char* noColo
     if (colorTerm && (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0))
         return ColourDepth::TrueColour;
     if (terminfoColours == -2)  // not in terminfo: judge by the name
-        terminfoColours = std::strstr(term, "256color") ? 256 : 8;
+        terminfoColours = std::strstr(term, "256color") ? 256 : std::strstr(term, "16color") ? 16 : 8;
     if (terminfoColours >= 256) return ColourDepth::Colours256;
     if (terminfoColours >= 16) return ColourDepth::Colours16;
     if (terminfoColours >= 8) return ColourDepth::Colours8;

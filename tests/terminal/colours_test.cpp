@@ -110,6 +110,7 @@ TEST(Colours, DepthFromTerminal) {
         {"xterm-256color", "truecolor", "1", 256, D::Monochrome},
         {"xterm-256color", nullptr, "", 256, D::Colours256},   // an empty NO_COLOR does not count
         {"someterm-256color", nullptr, nullptr, -2, D::Colours256},
+        {"xterm-16color", nullptr, nullptr, -2, D::Colours16},   // without the terminfo entry
         {"someterm", nullptr, nullptr, -2, D::Colours8},
     };
     for (const Case& c : cases) {
