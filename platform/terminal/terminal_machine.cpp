@@ -30,7 +30,6 @@ struct FrontEnd {
     int ttyFd = -1;
     TerminalTraits traits;
     bool screenUp = false;
-    bool stdoutTerminal = false;
     int inputFd = -1;           // where keys come from: the terminal, or the standard input
     bool inputEnded = false;    // the standard input is at its end: every wait gets Enter
     ScreenWriter writer;
@@ -212,8 +211,9 @@ void WriteStdout(uint8_t ch) {
 }
 
 void ConsoleOut(uint8_t ch) {
-    // While the screen is up the display already shows it; the shell gets it at the end.
-    if (front.screenUp && front.stdoutTerminal)
+    // While the screen is up the display already shows it; the standard output gets it
+    // at the end, without the bare line ends of the line editor, redirected or not.
+    if (front.screenUp)
         front.transcript.push_back(static_cast<char>(ch));
     else
         WriteStdout(ch);
@@ -235,7 +235,6 @@ void EndProgram(int code) { EndOnTerminal(code); }
 void SetUpFrontEnd(int ttyFd, const TerminalTraits& traits) {
     front.ttyFd = ttyFd;
     front.traits = traits;
-    front.stdoutTerminal = isatty(STDOUT_FILENO) != 0;
     front.writer.Configure(traits.depth, traits.utf8, traits.linuxConsole);
     front.decoder.SetUtf8(traits.utf8);
     if (ttyFd >= 0) {

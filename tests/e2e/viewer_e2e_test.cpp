@@ -384,6 +384,29 @@ TEST_F(ViewerEndToEnd, ExitLeavesTheShellScreen) {
     EXPECT_EQ(tmux.Query("#{cursor_flag}"), "1");
 }
 
+// With the standard output redirected the screen still goes to the terminal, and the
+// line editor's bare line ends do not reach the file.
+TEST_F(ViewerEndToEnd, RedirectedOutputGetsNoBareLineEnds) {
+    const std::string out = testing::TempDir() + "tcrestvw-redirected.out";
+    std::filesystem::remove(out);
+    TmuxSession tmux({"sh", "-c", "\"$0\" WELCOME.TXT >\"$1\"; echo \"status $?\"; exec sleep 600",
+                      TCRESTVW_PATH, out},
+                     Options());
+    ASSERT_TRUE(tmux.Started());
+    ASSERT_TRUE(WaitForScreen(tmux, ViewScreen(lines, 1, bytes, "WELCOME.TXT")));
+    tmux.SendKeys("M-g");
+    ASSERT_TRUE(tmux.WaitForText("Acceptable range is 1 to 51", Patience)) << tmux.ScreenText();
+    tmux.SendLiteral("40");
+    tmux.SendKeys("Enter");
+    ASSERT_TRUE(WaitForScreen(tmux, ViewScreen(lines, 40, bytes, "WELCOME.TXT"))) << tmux.ScreenText();
+    tmux.SendKeys("Escape");
+    ASSERT_TRUE(tmux.WaitForText("Exit? (Y/N) - default is N...", Patience)) << tmux.ScreenText();
+    tmux.SendKeys("y");
+    ASSERT_TRUE(tmux.WaitForText("status 0", Patience)) << tmux.ScreenText();
+    EXPECT_EQ(std::filesystem::file_size(out), 0u);
+    std::filesystem::remove(out);
+}
+
 TEST_F(ViewerEndToEnd, MissingFileShowsTheOpenErrorThenEnds) {
     TmuxSession tmux(FromShell("no such file.txt"), Options());
     ASSERT_TRUE(tmux.Started());
