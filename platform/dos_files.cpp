@@ -119,6 +119,15 @@ void OpenAsHandle(CpuRegs& regs, const std::string& host, int flags, Access acce
 
 mode_t CreationMode(uint16_t attribute) { return (attribute & AttrReadOnly) != 0 ? 0444 : 0666; }
 
+// The host file that an existing target names (through a link only inside the root),
+// with its stat; directories, FIFOs and sockets are refused (5), `missing` otherwise.
+uint16_t ExistingFile(const drive::Target& target, uint16_t missing, std::string& host, struct stat& st) {
+    if (uint16_t error = OpenablePath(target, host, missing)) return error;
+    if (stat(host.c_str(), &st) != 0) return missing;
+    if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return ErrAccessDenied;
+    return 0;
+}
+
 // 3Dh: open an existing file; AL = access mode.
 void OpenFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     std::string path;
@@ -132,10 +141,8 @@ void OpenFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     if (!target.exists) return DosFail(regs, ErrFileNotFound);
     if (FreeHandle() < 0) return DosFail(regs, ErrNoHandles);
     std::string host;
-    if (uint16_t error = OpenablePath(target, host, ErrFileNotFound)) return DosFail(regs, error);
     struct stat st;
-    if (stat(host.c_str(), &st) != 0) return DosFail(regs, ErrFileNotFound);
-    if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return DosFail(regs, ErrAccessDenied);
+    if (uint16_t error = ExistingFile(target, ErrFileNotFound, host, st)) return DosFail(regs, error);
     if (access != ReadOnly && NoWriteBits(st)) return DosFail(regs, ErrAccessDenied);
     int flags = access == ReadOnly ? O_RDONLY : access == WriteOnly ? O_WRONLY : O_RDWR;
     OpenAsHandle(regs, host, flags | O_NOFOLLOW, access, false, 0);
@@ -157,12 +164,8 @@ void CreateFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     }
     // Through a symbolic link only to a file inside the root; a dangling link is not followed.
     std::string host;
-    if (OpenablePath(target, host, ErrAccessDenied) != 0) return DosFail(regs, ErrAccessDenied);
     struct stat st;
-    if (stat(host.c_str(), &st) != 0) return DosFail(regs, ErrAccessDenied);
-    if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || NoWriteBits(st)) {
-        return DosFail(regs, ErrAccessDenied);
-    }
+    if (ExistingFile(target, ErrAccessDenied, host, st) != 0 || NoWriteBits(st)) return DosFail(regs, ErrAccessDenied);
     OpenAsHandle(regs, host, O_RDWR | O_NOFOLLOW, ReadWrite, true, 0);
 }
 

@@ -6,20 +6,6 @@
 
 namespace {
 
-constexpr uint8_t KeyEsc = 0x1B;
-constexpr uint8_t KeyEnter = 0x0D;
-constexpr uint8_t KeyPgDn = 0xD1;
-constexpr uint8_t KeyPgUp = 0xC9;
-constexpr uint8_t KeyUp = 0xC8;
-constexpr uint8_t KeyDown = 0xD0;
-constexpr uint8_t KeyHome = 0xC7;
-constexpr uint8_t KeyEnd = 0xCF;
-constexpr uint8_t KeyAltG = 0xA2;
-constexpr uint8_t KeyAltH = 0xA3;
-constexpr uint8_t KeyAltT = 0x94;
-constexpr uint8_t KeyAltA = 0x9E;
-constexpr uint8_t KeyF1 = 0xBB;
-
 constexpr uint16_t PageStep = 15;
 constexpr uint16_t EndViewBack = 12;   // the end view starts 12 lines before the last line
 

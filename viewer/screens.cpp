@@ -71,7 +71,6 @@ const char PressAnyKeyCaption[] = " <<< press any key to continue >>> ";
 const char Page1Caption[] = " VIEW FILES - Page 1 of 2 ";
 const char Page2Caption[] = " VIEW FILES - Page 2 of 2 ";
 
-constexpr uint8_t KeyEsc = 0x1B;
 
 void WriteHelpRows(const char (&rows)[HelpRows][HelpWidth + 1]) {
     for (int r = 0; r < HelpRows; ++r) WriteText(rows[r], static_cast<uint8_t>(r + 1), 2, 0);

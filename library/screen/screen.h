@@ -76,6 +76,33 @@ void SetToneFreq(uint16_t hz);
 void Tone(uint16_t hz, uint16_t units);
 void Beep(uint8_t times);
 
+// The system's key codes: ordinary keys give their character, extended keys 80h + scan code.
+constexpr uint8_t KeyCtrlB = 0x02;
+constexpr uint8_t KeyBackspace = 0x08;
+constexpr uint8_t KeyEnter = 0x0D;
+constexpr uint8_t KeyCtrlX = 0x18;
+constexpr uint8_t KeyCtrlZ = 0x1A;
+constexpr uint8_t KeyEsc = 0x1B;
+constexpr uint8_t KeyAltT = 0x94;
+constexpr uint8_t KeyAltA = 0x9E;
+constexpr uint8_t KeyAltG = 0xA2;
+constexpr uint8_t KeyAltH = 0xA3;
+constexpr uint8_t KeyF1 = 0xBB;
+constexpr uint8_t KeyF10 = 0xC4;
+constexpr uint8_t KeyHome = 0xC7;
+constexpr uint8_t KeyUp = 0xC8;
+constexpr uint8_t KeyPgUp = 0xC9;
+constexpr uint8_t KeyLeft = 0xCB;
+constexpr uint8_t KeyRight = 0xCD;
+constexpr uint8_t KeyEnd = 0xCF;
+constexpr uint8_t KeyDown = 0xD0;
+constexpr uint8_t KeyPgDn = 0xD1;
+constexpr uint8_t KeyIns = 0xD2;
+constexpr uint8_t KeyDel = 0xD3;
+constexpr uint8_t KeyCtrlLeft = 0xF3;
+constexpr uint8_t KeyCtrlRight = 0xF4;
+constexpr uint8_t KeyCtrlEnd = 0xF5;
+
 // Key code of an extended key with BIOS scan code `scan` (80h + scan; scan codes
 // from 78h on give 80h + scan - 78h; scan code 3 gives 0).
 uint8_t ExtendedKeyCode(uint8_t scan);

@@ -3,6 +3,7 @@
 #include "library/window/line_editor.h"
 
 #include "library/screen/screen.h"
+#include "library/services/services.h"
 #include "library/window/window.h"
 
 namespace {
@@ -12,21 +13,6 @@ constexpr uint8_t FlagSwapAttr = 0x01;
 constexpr uint8_t FlagEndOnFKey = 0x02;
 constexpr uint8_t FlagEndOnOther = 0x04;
 constexpr uint8_t FlagCursorAtStart = 0x08;
-
-constexpr uint8_t KeyCtrlB = 0x02;
-constexpr uint8_t KeyBackspace = 0x08;
-constexpr uint8_t KeyEnter = 0x0D;
-constexpr uint8_t KeyCtrlX = 0x18;
-constexpr uint8_t KeyCtrlZ = 0x1A;
-constexpr uint8_t KeyF1 = 0xBB;
-constexpr uint8_t KeyF10 = 0xC4;
-constexpr uint8_t KeyLeft = 0xCB;
-constexpr uint8_t KeyRight = 0xCD;
-constexpr uint8_t KeyIns = 0xD2;
-constexpr uint8_t KeyDel = 0xD3;
-constexpr uint8_t KeyCtrlLeft = 0xF3;
-constexpr uint8_t KeyCtrlRight = 0xF4;
-constexpr uint8_t KeyCtrlEnd = 0xF5;
 
 constexpr int LastRow = 24;   // 0-based, as the BIOS counts
 
@@ -123,13 +109,6 @@ void ShowCells(const char* text, int len, int from, int to) {
     for (int p = from; p < to; ++p) PutCell(p, p < len ? text[p] : ' ');
 }
 
-void DosCharOut(uint8_t ch) {
-    ServiceRegs.AX = 0x0200;
-    ServiceRegs.DX = ch;
-    CallService(0x21);
-    RestoreRegSegs();
-}
-
 uint8_t Length(const char* text) {
     uint8_t n = 0;
     while (text[n] != 0 && n < 255) ++n;
@@ -175,8 +154,7 @@ uint8_t EditLine(char* buffer, uint8_t maxlen, uint8_t flags) {
             case KeyEnter:
                 // CR LF from the field's last row puts the cursor on the row below the field.
                 CursorTo(maxlen > 0 ? maxlen - 1 : 0);
-                DosCharOut(0x0D);
-                DosCharOut(0x0A);
+                DosWriteString("\r\n");
                 StoreLine(buffer, static_cast<uint8_t>(len));
                 return key;
             case KeyBackspace:

@@ -5,13 +5,6 @@
 
 namespace {
 
-constexpr uint8_t KeyEnter = 0x0D;
-constexpr uint8_t KeyEsc = 0x1B;
-constexpr uint8_t KeyHome = 0xC7;
-constexpr uint8_t KeyUp = 0xC8;
-constexpr uint8_t KeyEnd = 0xCF;
-constexpr uint8_t KeyDown = 0xD0;
-
 constexpr int TitleLineLength = 67;
 
 uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 0x20) : c; }
