@@ -203,33 +203,10 @@ bool TmuxSession::WaitForText(const std::string& text, int timeoutMs) {
         timeoutMs);
 }
 
-bool TmuxSession::WaitForExit(int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (Exited()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
 std::string TmuxSession::Query(const std::string& format) {
     std::string out = Tmux({"display-message", "-p", "-t", target_, format});
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
-}
-
-bool TmuxSession::Exited() { return Query("#{pane_dead}") == "1"; }
-
-int TmuxSession::ExitStatus() {
-    if (!Exited()) return -1;
-    std::string status = Query("#{pane_dead_status}");
-    return status.empty() ? -1 : std::atoi(status.c_str());
-}
-
-int TmuxSession::ExitSignal() {
-    if (!Exited()) return 0;
-    std::string sig = Query("#{pane_dead_signal}");
-    return sig.empty() ? 0 : std::atoi(sig.c_str());
 }
 
 int TmuxSession::PanePid() { return std::atoi(Query("#{pane_pid}").c_str()); }

@@ -1,6 +1,6 @@
 // A program run in a detached tmux session of its own, for end-to-end tests:
-// keys in through send-keys, the screen out through capture-pane, the exit
-// status read from the dead pane (remain-on-exit is on).
+// keys in through send-keys, the screen out through capture-pane (remain-on-exit
+// is on, so the pane stays readable after the program ends).
 #pragma once
 
 #include <functional>
@@ -46,16 +46,12 @@ public:
     bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& pred, int timeoutMs);
     // Until `text` appears anywhere on the screen.
     bool WaitForText(const std::string& text, int timeoutMs);
-    // Until the program has ended.
-    bool WaitForExit(int timeoutMs);
 
     // When the program has ended, tmux scrolls the pane up one row, writes
-    // "Pane is dead (...)" on the last row and hides the cursor. To look at
-    // the terminal as a shell would find it, run the program under
-    // {"sh", "-c", "prog; echo EXIT $?; sleep 60"} instead.
-    bool Exited();       // the pane's process has ended
-    int ExitStatus();    // its exit status (pane_dead_status), -1 while it runs or if killed by a signal
-    int ExitSignal();    // the signal that ended it (pane_dead_signal), 0 if none
+    // "Pane is dead (...)" on the last row and hides the cursor, and under load
+    // it does not always record the exit status. So a test that wants the shell's
+    // screen or the status runs the program under
+    // {"sh", "-c", "prog; echo \"status $?\"; exec sleep 600"} and waits for that line.
     int PanePid();       // the process in the pane
 
     // A tmux format for the pane, e.g. "#{alternate_on}", "#{cursor_flag}", "#{cursor_x}".
