@@ -56,6 +56,9 @@ struct Devices {
     int64_t (*localTimeCs)();
     // Ends the program with this exit code; never returns.
     void (*endProgram)(int code);
+    // Bring the front end up to date with display memory now: a host call that
+    // may wait (a file read) comes next.
+    void (*showDisplay)();
 };
 
 // How a machine is set up at boot.

@@ -53,6 +53,8 @@ void WaitInput(int timeoutMs) {
 
 void Tick() {}
 
+void ShowDisplay() {}
+
 void Tone(uint16_t divisor) { S().toneLog.push_back(divisor); }
 
 void PortTouched(uint16_t port, uint8_t value, bool write) {
@@ -101,7 +103,7 @@ void Boot(const Setup& setup) {
     config.startDir = setup.startDir.empty() ? config.driveRoot : setup.startDir;
     config.args = setup.args;
     config.screenUp = true;
-    config.devices = Devices{WaitInput, Tick, Tone, PortTouched, ConsoleOut, LocalTimeCs, EndProgram};
+    config.devices = Devices{WaitInput, Tick, Tone, PortTouched, ConsoleOut, LocalTimeCs, EndProgram, ShowDisplay};
     BootMachine(config);
     for (const Key& key : setup.keys) PushKey(key.ch, key.scan);
     oldDrive.reset();  // the previous machine's drive goes once the new machine is up
