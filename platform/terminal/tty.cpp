@@ -97,8 +97,9 @@ void OnContinue(int) {
     errno = savedErrno;
 }
 
-// Raw mode, the alternate screen and the modes, as the screen went up (the
-// terminal's own settings are not saved again).
+// The alternate screen (where there is one) cleared, and the modes for Alt and
+// the wheel; `save` keeps the terminal's own settings of those first (only when
+// the screen first goes up: after a stop they are still the program's).
 void WriteScreenModes(bool save) {
     static const char enter[] = "\x1b[?1049h\x1b[H\x1b[2J";
     static const char enterInPlace[] = "\x1b[H\x1b[2J";
