@@ -21,5 +21,5 @@ int main(int argc, char** argv) {
         std::printf("TCRESTVW %s %s\n", VersionText, DateText);
         return 0;
     }
-    return RunOnTerminal(argc, argv, ViewerMain, {"tcrestvw", true});
+    return RunOnTerminal(argc, argv, ViewerMain, {"tcrestvw", true, "Esc then Y"});
 }
