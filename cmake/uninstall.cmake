@@ -1,4 +1,5 @@
-# Removes every file that the last install recorded in its manifest (DESTDIR included).
+# Removes every file that the last install recorded in its manifest (DESTDIR included),
+# and the product's own folder (share/doc/tallowcrest) once it is empty.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} not found (install first)")
 endif()
@@ -7,5 +8,13 @@ foreach(file ${installed})
   if(EXISTS "${file}" OR IS_SYMLINK "${file}")
     message(STATUS "Removing ${file}")
     file(REMOVE "${file}")
+  endif()
+  get_filename_component(folder "${file}" DIRECTORY)
+  get_filename_component(folder_name "${folder}" NAME)
+  if(folder_name STREQUAL "tallowcrest" AND IS_DIRECTORY "${folder}")
+    file(GLOB left "${folder}/*")
+    if(NOT left)
+      file(REMOVE_RECURSE "${folder}")
+    endif()
   endif()
 endforeach()
