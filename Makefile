@@ -10,9 +10,9 @@ JOBS ?= $(shell nproc)
 
 .DEFAULT_GOAL := programs
 .PHONY: programs view build test sanitize bench install uninstall package check-man \
-        readme-screens clean deps-build deps-test deps-bench deps-package
+        readme-screens clean deps-build deps-test deps-bench deps-fuzz deps-package
 
-deps-build deps-test deps-bench deps-package:
+deps-build deps-test deps-bench deps-fuzz deps-package:
 	@scripts/setup-deps $(@:deps-%=%)
 
 # The programs alone, configured once; ninja re-runs CMake itself when a CMakeLists changes.
