@@ -35,7 +35,7 @@ def snapshot(screen):
     return cells, cursor
 
 
-def first_full_frame(chunks, start):
+def first_full_frame(chunks):
     """The index of the first chunk after which the screen equals its state
     after all the chunks."""
     screen, stream = new_screen()
@@ -62,22 +62,10 @@ def screen_after(chunks):
 
 def _sgr_params(cell):
     _, fg, bg, bold, underscore, reverse = cell
-    params = []
-    for value, base in ((fg, 30), (bg, 40)):
-        if value == "default":
-            continue
-        if value in _NAMES:
-            params.append(str(base + _NAMES[value]))
-        elif value in _INDEX256:
-            params.append("%d;5;%d" % (base + 8, _INDEX256[value]))
-        else:
-            params.append("%d;2;%d;%d;%d" % (base + 8, int(value[0:2], 16), int(value[2:4], 16), int(value[4:6], 16)))
-    if bold:
-        params.append("1")
-    if underscore:
-        params.append("4")
-    if reverse:
-        params.append("7")
+    params = [p for p in (_colour_param(fg, 30), _colour_param(bg, 40)) if p]
+    for on, flag in (("1", bold), ("4", underscore), ("7", reverse)):
+        if flag:
+            params.append(on)
     return params
 
 
@@ -91,7 +79,7 @@ def _sgr_change(old, new):
     params = []
     for i, (off, base) in enumerate(((39, 30), (49, 40))):
         if old[1 + i] != new[1 + i]:
-            p = _one_colour_param(new[1 + i], base)
+            p = _colour_param(new[1 + i], base)
             params.append(p if p else str(off))
     for i, (on, off) in enumerate((("1", "22"), ("4", "24"), ("7", "27"))):
         if old[3 + i] != new[3 + i]:
@@ -100,7 +88,8 @@ def _sgr_change(old, new):
     return inc if len(inc) < len(full) else full
 
 
-def _one_colour_param(value, base):
+def _colour_param(value, base):
+    """The SGR parameter of a colour (base 30 foreground, 40 background)."""
     if value == "default":
         return ""
     if value in _NAMES:
@@ -132,8 +121,7 @@ def _fits(cell, attrs):
         return False
     if cell[1:] == attrs[1:]:
         return True
-    return cell[0] == " " and cell[1:] == (cell[1], attrs[2], False, False, False) and \
-        not (attrs[4] or attrs[5])
+    return cell[0] == " " and cell[2] == attrs[2] and not (attrs[4] or attrs[5])
 
 
 def _encode_cells(before, after, attrs=None):
@@ -214,8 +202,8 @@ def _scroll_candidates(before, after):
                 best = (run, y)
         if best:
             run, y = best
-            top, bottom = (y - run + 1, y + 1) if up else (y - run + 1, y + 1)
-            found.append((top, bottom, up))
+            # Rows y-run+1..y+1 scroll: up, row y+1 comes in; down, row y-run+1.
+            found.append((y - run + 1, y + 1, up))
     return found
 
 

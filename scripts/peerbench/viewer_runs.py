@@ -40,7 +40,7 @@ def run_program(argv, env, cwd, wanted, is_viewer, result):
         run.settle()
         if run.exited or not run.chunks:
             raise RuntimeError("%s wrote nothing or ended at once" % argv[0])
-        i = model.first_full_frame(run.chunks, run.start)
+        i = model.first_full_frame(run.chunks)
         result.setdefault("start", []).append((run.chunks[i][0] - run.start) / 1e6)
         result.setdefault("screen_bytes", []).append(sum(len(d) for _, d in run.chunks[:i + 1]))
         if "screen_cheapest" not in result:
