@@ -25,6 +25,7 @@ struct State {
     std::unique_ptr<TempDir> drive;
     std::vector<PortEvent> portLog;
     std::vector<uint16_t> toneLog;
+    std::vector<int> idleLog;
     std::string console;
     std::function<void(uint16_t)> onPortRead;
     int64_t clockCs = DefaultClockCs;
@@ -73,6 +74,8 @@ int64_t LocalTimeCs() {
 
 void EndProgram(int code) { throw ProgramEnded{code}; }
 
+void Idle(int ms) { S().idleLog.push_back(ms); }
+
 }  // namespace
 
 void Boot(const Setup& setup) {
@@ -81,6 +84,7 @@ void Boot(const Setup& setup) {
     s.setup = setup;
     s.portLog.clear();
     s.toneLog.clear();
+    s.idleLog.clear();
     s.console.clear();
     s.onPortRead = nullptr;
     s.clockCs = setup.clockStartCs != 0 ? setup.clockStartCs : DefaultClockCs;
@@ -101,8 +105,8 @@ void Boot(const Setup& setup) {
     config.startDir = setup.startDir.empty() ? config.driveRoot : setup.startDir;
     config.args = setup.args;
     config.screenUp = true;
-    // The virtual clock moves at every reading and never waits; scrolls are only in display memory.
-    config.devices = Devices{WaitInput, Tick, Tone, PortTouched, ConsoleOut, LocalTimeCs, EndProgram, nullptr, nullptr};
+    // Scrolls are seen in display memory alone.
+    config.devices = Devices{WaitInput, Tick, Tone, PortTouched, ConsoleOut, LocalTimeCs, EndProgram, Idle, nullptr};
     BootMachine(config);
     for (const Key& key : setup.keys) PushKey(key.ch, key.scan);
     oldDrive.reset();  // the previous machine's drive goes once the new machine is up
@@ -152,6 +156,7 @@ int PortReads(uint16_t port) {
 }
 
 const std::vector<uint16_t>& ToneLog() { return S().toneLog; }
+const std::vector<int>& IdleLog() { return S().idleLog; }
 void ClearToneLog() { S().toneLog.clear(); }
 
 void OnPortRead(std::function<void(uint16_t port)> hook) { S().onPortRead = std::move(hook); }
