@@ -63,6 +63,9 @@ struct Devices {
     // screen) moved up or down by `lines`, fewer than the rectangle's height; the
     // rows left behind were blanked in attribute `attr`.
     void (*scrolled)(bool up, int lines, uint8_t attr, int top, int left, int bottom, int right);
+    // Bring the front end up to date with display memory now: a host call that
+    // may wait (a file read) comes next.
+    void (*showDisplay)();
 };
 
 // How a machine is set up at boot.

@@ -26,8 +26,14 @@ public:
     void Configure(ColourDepth depth, bool utf8, bool linuxConsole = false);
     // The terminal's size; a change redraws the whole screen at the next update.
     void SetSize(int cols, int rows);
-    // Forget what the terminal shows: the next update redraws everything.
-    void Invalidate() { valid_ = false; }
+    // Forget what the terminal shows: the next update redraws everything and
+    // sets the cursor's visibility anew.
+    void Invalidate() {
+        valid_ = false;
+        cursorShown_ = true;
+    }
+    // Keys that leave the program, named in the too-small notice (nullptr: none).
+    void SetLeaveKeys(const char* keys) { leaveKeys_ = keys; }
 
     // The rectangle of rows top-bottom, columns left-right (0-based) moved up or down
     // by `lines` in display memory. Where it spans the screen's width the terminal
@@ -55,6 +61,7 @@ private:
     int rows_ = ScreenRows;
     bool valid_ = false;           // sent_ and the terminal agree
     bool noticeShown_ = false;
+    const char* leaveKeys_ = nullptr;
     uint16_t sent_[ScreenCells] = {};
     bool rowBlank_[ScreenRows] = {};  // the terminal's row is blank in its own colours: sent_ does not say
     std::string scrolls_;          // terminal scrolls not yet sent, already applied to sent_

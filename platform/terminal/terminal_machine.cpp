@@ -75,6 +75,7 @@ CursorState CursorNow() {
 void Flush() {
     if (!front.screenUp) return;
     if (TakeResize()) TakeSize();
+    if (ResumeScreen()) front.writer.Invalidate();
     front.out.clear();
     front.writer.Update(DisplayMemory(), CursorNow(), front.out);
     if (front.writer.ShapeChanged()) NoteCursorShapeChanged(front.traits.linuxConsole);
@@ -255,10 +256,11 @@ void EndProgram(int code) { EndOnTerminal(code); }
 
 }  // namespace
 
-void SetUpFrontEnd(int ttyFd, const TerminalTraits& traits) {
+void SetUpFrontEnd(int ttyFd, const TerminalTraits& traits, const char* leaveKeys) {
     front.ttyFd = ttyFd;
     front.traits = traits;
     front.writer.Configure(traits.depth, traits.utf8, traits.linuxConsole);
+    front.writer.SetLeaveKeys(leaveKeys);
     front.decoder.SetUtf8(traits.utf8);
     if (ttyFd >= 0) {
         front.inputFd = ttyFd;
@@ -280,13 +282,14 @@ Devices FrontEndDevices() {
     devices.endProgram = EndProgram;
     devices.idle = Idle;
     devices.scrolled = Scrolled;
+    devices.showDisplay = Flush;
     return devices;
 }
 
 bool StartScreen() {
     if (front.ttyFd < 0) return false;
     fflush(stdout);
-    if (!EnterScreen(front.ttyFd)) return false;
+    if (!EnterScreen(front.ttyFd, front.traits.alternateScreen)) return false;
     front.screenUp = true;
     TheMachine.screenUp = true;
     TakeSize();
