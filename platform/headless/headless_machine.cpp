@@ -103,7 +103,9 @@ void Boot(const Setup& setup) {
     config.startDir = setup.startDir.empty() ? config.driveRoot : setup.startDir;
     config.args = setup.args;
     config.screenUp = true;
-    config.devices = Devices{WaitInput, Tick, Tone, PortTouched, ConsoleOut, LocalTimeCs, EndProgram, ShowDisplay};
+    // The virtual clock moves at every reading and never waits; scrolls are only in display memory.
+    config.devices = Devices{WaitInput,   Tick,       Tone,    PortTouched, ConsoleOut,
+                             LocalTimeCs, EndProgram, nullptr, nullptr,     ShowDisplay};
     BootMachine(config);
     for (const Key& key : setup.keys) PushKey(key.ch, key.scan);
     oldDrive.reset();  // the previous machine's drive goes once the new machine is up
