@@ -58,6 +58,17 @@ std::vector<std::string> StalledViewerFromShell(const std::string& file) {
             STALLING_READ, TCRESTVW_PATH, file};
 }
 
+// The stand-in cannot stall reads where seccomp's user notification is missing: it ends with 125.
+bool Unsupported(TmuxSession& tmux) { return tmux.ScreenText().find("status 125") != std::string::npos; }
+
+bool WaitForStart(TmuxSession& tmux, const std::string& text) {
+    return tmux.WaitFor([&](const std::vector<std::string>& rows) {
+        for (const std::string& row : rows)
+            if (row.find(text) != std::string::npos || row == "status 125") return true;
+        return false;
+    }, Patience);
+}
+
 TEST(StallE2E, StalledReadShowsTheScreenAndEndsOnCtrlCOrEscThenY) {
     struct Way {
         const char* name;
@@ -68,7 +79,8 @@ TEST(StallE2E, StalledReadShowsTheScreenAndEndsOnCtrlCOrEscThenY) {
         StallFixture fixture;
         TmuxSession tmux(StalledViewerFromShell("STALL.TXT"), fixture.Options(false));
         // The read waits, and the screen shows what the viewer drew before it.
-        ASSERT_TRUE(tmux.WaitForText(Reading, Patience)) << tmux.ScreenText();
+        ASSERT_TRUE(WaitForStart(tmux, Reading)) << tmux.ScreenText();
+        if (Unsupported(tmux)) GTEST_SKIP() << tmux.ScreenText();
         EXPECT_NE(tmux.ScreenText().find(Title), std::string::npos) << tmux.ScreenText();
         EXPECT_EQ(tmux.Query("#{alternate_on}"), "1");
         tmux.SendKeys(way.keys[0]);
@@ -86,7 +98,8 @@ TEST(StallE2E, FileThatHasNoDataNowIsShownAtOnce) {
     // As /proc/kmsg does: opened without blocking, a read with nothing to give ends.
     StallFixture fixture;
     TmuxSession tmux(StalledViewerFromShell("STALL.TXT"), fixture.Options(true));
-    ASSERT_TRUE(tmux.WaitForText(">>> END OF TEXT FILE <<<", Patience)) << tmux.ScreenText();
+    ASSERT_TRUE(WaitForStart(tmux, ">>> END OF TEXT FILE <<<")) << tmux.ScreenText();
+    if (Unsupported(tmux)) GTEST_SKIP() << tmux.ScreenText();
     EXPECT_EQ(tmux.ScreenText().find(Reading), std::string::npos) << tmux.ScreenText();
     tmux.SendKeys("Escape");
     ASSERT_TRUE(tmux.WaitForText(ExitPrompt, Patience)) << tmux.ScreenText();

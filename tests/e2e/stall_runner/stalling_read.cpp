@@ -104,6 +104,9 @@ bool OpenedNonBlocking(pid_t pid, uint64_t fd) {
     return (flags & O_NONBLOCK) != 0;
 }
 
+// The exit code when seccomp's user notification is not available (an old kernel, a sandbox).
+constexpr int Unsupported = 125;
+
 int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 }  // namespace
@@ -125,7 +128,10 @@ int main(int argc, char** argv) {
     if (child == 0) {
         close(pair[0]);
         int listener = FilterReads();
-        if (listener < 0) _exit(125);
+        if (listener < 0) {
+            std::fprintf(stderr, "stalling_read: this system cannot hand reads to a supervisor\n");
+            _exit(Unsupported);
+        }
         SendFd(pair[1], listener);
         close(listener);
         close(pair[1]);
