@@ -69,6 +69,7 @@ void ChangeDirectory(CpuRegs& regs, const CallBuffers& buffers) {
     drive::Chain dir;
     struct stat st;
     if (uint16_t error = drive::FindDirectory(path, dir, ErrInvalidDrive, &st)) return DosFail(regs, error);
+    if (!drive::RootInPlace()) return DosFail(regs, ErrPathNotFound);
     // A directory of another file system (a mount point) is listed but not entered.
     if (st.st_dev != drive::RootDevice()) return DosFail(regs, ErrPathNotFound);
     if (!Searchable(dir)) return DosFail(regs, ErrPathNotFound);

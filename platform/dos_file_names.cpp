@@ -73,6 +73,7 @@ void OpenFileCall(CpuRegs& regs, const CallBuffers& buffers) {
 
 // 3Ch: create a file, or empty an existing one; CX = attribute.
 void CreateFileCall(CpuRegs& regs, const CallBuffers& buffers) {
+    drive::ForgetStats();
     drive::Target target;
     if (uint16_t error = CreationTarget(regs, buffers, target)) return DosFail(regs, error);
     if (target.name.empty()) return DosFail(regs, ErrAccessDenied);
@@ -93,6 +94,7 @@ void CreateFileCall(CpuRegs& regs, const CallBuffers& buffers) {
 
 // 5Bh: create a file that must not exist yet.
 void CreateNewFileCall(CpuRegs& regs, const CallBuffers& buffers) {
+    drive::ForgetStats();
     drive::Target target;
     if (uint16_t error = CreationTarget(regs, buffers, target)) return DosFail(regs, error);
     if (target.exists) return DosFail(regs, target.name.empty() ? ErrAccessDenied : ErrFileExists);
@@ -116,6 +118,7 @@ std::string UniqueName() {
 
 // 5Ah: create a file with a new name in the directory DS:DX, and append the name.
 void CreateUniqueFileCall(CpuRegs& regs, const CallBuffers& buffers) {
+    drive::ForgetStats();
     std::string path;
     if (!PathArgument(regs, buffers, false, path)) return DosFail(regs, ErrPathNotFound);
     if ((regs.CX & (AttrVolume | AttrDirectory)) != 0) return DosFail(regs, ErrAccessDenied);
@@ -147,6 +150,7 @@ void CreateUniqueFileCall(CpuRegs& regs, const CallBuffers& buffers) {
 
 // 41h: delete a file (not a directory, not a read-only file; a link itself, not its target).
 void DeleteFileCall(CpuRegs& regs, const CallBuffers& buffers) {
+    drive::ForgetStats();
     std::string path;
     if (!PathArgument(regs, buffers, false, path)) return DosFail(regs, ErrPathNotFound);
     if (path.empty()) return DosFail(regs, ErrFileNotFound);
@@ -180,6 +184,7 @@ void KeepOwnerAndMode(const drive::Target& file, const struct stat& old) {
 
 // 56h: rename DS:DX to ES:DI; an existing target file is replaced at once.
 void RenameFileCall(CpuRegs& regs, const CallBuffers& buffers) {
+    drive::ForgetStats();
     std::string oldPath, newPath;
     if (!PathArgument(regs, buffers, false, oldPath) || !PathArgument(regs, buffers, true, newPath)) {
         return DosFail(regs, ErrPathNotFound);

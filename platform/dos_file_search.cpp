@@ -34,8 +34,8 @@ struct Search {
     std::string pattern;
     uint16_t attributes = 0;
     int dots = 0;                     // "." and ".." still to come: 2, 1 or 0
-    struct stat parent{};             // for "..", taken at find first
-    bool parentKnown = false;
+    struct stat self{}, parent{};     // for "." and "..", taken at find first
+    bool selfKnown = false, parentKnown = false;
     alignas(dirent64) char buffer[32768];
     std::size_t at = 0, filled = 0;   // the entries read and not yet looked at
 
@@ -177,8 +177,8 @@ bool NextEntry(Search& search) {
         const bool self = search.dots-- == 2;
         std::string_view name = self ? "." : "..";
         if (!Wanted(search, name)) continue;
-        if (self ? fstat(search.fd, &st) != 0 : !search.parentKnown) continue;
-        if (FillArea(search, name, self ? st : search.parent)) return true;
+        if (!(self ? search.selfKnown : search.parentKnown)) continue;
+        if (FillArea(search, name, self ? search.self : search.parent)) return true;
     }
     while (search.fd >= 0) {
         if (search.at >= search.filled) {
@@ -212,21 +212,25 @@ void FindFirst(CpuRegs& regs, const CallBuffers& buffers) {
     }
     std::string dirPart, pattern;
     drive::SplitDosPath(path, dirPart, pattern);
-    drive::Chain dir;
-    if (uint16_t error = drive::FindDirectory(dirPart, dir, ErrPathNotFound)) {
-        ClearArea();
-        return DosFail(regs, error);
+    drive::Chain found;
+    if (!dirPart.empty()) {
+        if (uint16_t error = drive::FindDirectory(dirPart, found, ErrPathNotFound)) {
+            ClearArea();
+            return DosFail(regs, error);
+        }
     }
+    // The current directory's own chain keeps the stats it learns for the next search.
+    const drive::Chain& dir = dirPart.empty() ? drive::CurrentDir() : found;
     Search& search = gSearches[gArea];
     search.End();
     search.pattern = pattern;
     search.attributes = regs.CX;
     search.fd = openat(dir.fd(), ".", O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
     // A directory that cannot be read lists as empty.
-    if (search.fd >= 0 && !dir.atRoot()) {
+    if (search.fd >= 0 && !dir.atRoot() && (search.attributes & AttrDirectory) != 0) {
         search.dots = 2;
-        search.parentKnown = (search.attributes & AttrDirectory) != 0 && Matches(pattern, "..") &&
-                             fstat(dir.parentFd(), &search.parent) == 0;
+        search.selfKnown = Matches(pattern, ".") && dir.StatAt(dir.depth(), search.self);
+        search.parentKnown = Matches(pattern, "..") && dir.StatAt(dir.depth() - 1, search.parent);
     }
     if (gArea == nullptr || !NextEntry(search)) {
         ClearArea();

@@ -19,6 +19,7 @@ std::string gRoot = "/";        // absolute, without symbolic links
 std::string gRootAsGiven = "/"; // absolute, as the machine was told it
 int gRootFd = -1;
 dev_t gRootDevice = 0;
+ino_t gRootInode = 0;
 Chain gCurrent;
 
 std::string MakeAbsolute(const std::string& path) {
@@ -63,6 +64,25 @@ bool Below(const std::string& root, const std::string& path, std::string& rest) 
 }  // namespace
 
 Chain::Chain() : steps_{{gRootFd, std::string(), false}} {}
+
+bool Chain::StatAt(std::size_t level, struct stat& st) const {
+    const Step& step = steps_[level];
+    if (!step.statKnown) step.statKnown = fstat(step.fd, &step.st) == 0;
+    if (step.statKnown) st = step.st;
+    return step.statKnown;
+}
+
+bool Chain::FollowCurrent(const std::string& name) {
+    const std::vector<Step>& current = gCurrent.steps_;
+    std::size_t level = steps_.size();
+    if (this == &gCurrent || level >= current.size() || current[level].name != name) return false;
+    for (std::size_t i = 0; i < level; ++i) {
+        if (steps_[i].fd != current[i].fd) return false;
+    }
+    steps_.push_back(current[level]);
+    steps_.back().owned = false;
+    return true;
+}
 
 Chain::~Chain() {
     while (!atRoot()) Pop();
@@ -122,9 +142,13 @@ void Chain::TakeOver(Chain& from) {
 }
 
 bool RootInPlace() {
-    struct stat named, held;
-    return gRootFd >= 0 && stat(gRoot.c_str(), &named) == 0 && fstat(gRootFd, &held) == 0 &&
-           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    struct stat named;
+    return gRootFd >= 0 && stat(gRoot.c_str(), &named) == 0 && named.st_dev == gRootDevice &&
+           named.st_ino == gRootInode;
+}
+
+void ForgetStats() {
+    for (Chain::Step& step : gCurrent.steps_) step.statKnown = false;
 }
 
 int RootFd() { return gRootFd; }
@@ -189,7 +213,9 @@ void InitDrive(const std::string& hostRoot, const std::string& hostStartDir) {
     TrimSlashes(gRoot);
     gRootFd = open(gRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
-    gRootDevice = gRootFd >= 0 && fstat(gRootFd, &st) == 0 ? st.st_dev : 0;
+    bool known = gRootFd >= 0 && fstat(gRootFd, &st) == 0;
+    gRootDevice = known ? st.st_dev : 0;
+    gRootInode = known ? st.st_ino : 0;
     gCurrent = Chain();
 
     std::string start = hostStartDir;

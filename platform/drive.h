@@ -21,6 +21,8 @@ namespace drive {
 // root, spelled as the host spells them; empty for the root itself.
 using Dir = std::vector<std::string>;
 
+void ForgetStats();
+
 // The directories from the root down to one of them, each open (O_PATH) as a
 // descriptor: the way back up ("..") is the way that was checked coming down.
 // Entries that a chain opened itself are closed with it; the root's descriptor
@@ -41,6 +43,13 @@ public:
     const std::string& name(std::size_t i) const { return steps_[i + 1].name; }   // 0: below the root
     Dir dir() const;
 
+    // The stat of the directory at `level` (0: the root, depth(): the end),
+    // kept from the first time it is asked for until ForgetStats().
+    bool StatAt(std::size_t level, struct stat& st) const;
+    // Steps on into `name` as the current directory's chain does, when this
+    // chain is so far the same as that one: its descriptor is lent, not opened again.
+    bool FollowCurrent(const std::string& name);
+
     void Push(int fd, const std::string& name);   // takes `fd` over
     void Pop();
     void ToRoot();
@@ -49,16 +58,25 @@ public:
     void TakeOver(Chain& from);
 
 private:
+    friend void ForgetStats();
     bool Holds(int fd) const;
     struct Step {
         int fd;
         std::string name;
         bool owned;
+        mutable bool statKnown = false;
+        mutable struct stat st {};
     };
     std::vector<Step> steps_;
 };
 
 int RootFd();                        // the drive root, open as O_PATH
+// The drive root's host directory is still where the machine was told it is,
+// neither removed nor moved away.
+bool RootInPlace();
+// The directories' stats kept in the current directory's chain are out of date
+// (the program has created, renamed or removed a name).
+void ForgetStats();
 dev_t RootDevice();                  // the file system the drive root lies on
 const Chain& CurrentDir();
 void SetCurrentDir(Chain& dir);      // takes the chain's descriptors over

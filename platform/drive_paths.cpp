@@ -97,6 +97,7 @@ bool Step(Chain& chain, const std::string& part, Names names, int& hops) {
         chain.Pop();
         return true;
     }
+    if (names == Names::Dos && chain.FollowCurrent(part)) return true;
     int fd = openat(chain.fd(), part.c_str(), DirFlags);
     if (fd >= 0) {
         chain.Push(fd, part);
@@ -175,13 +176,12 @@ bool LookUpName(int dirFd, const std::string& name, std::string& found, struct s
 uint16_t FindDirectory(const std::string& dosPath, Chain& dir, uint16_t badDriveError, struct stat* st) {
     DosPath p = Parse(dosPath);
     if (p.badDrive) return badDriveError;
-    if (!RootInPlace()) return ErrPathNotFound;
     Chain walked = p.absolute ? Chain() : CurrentDir().Borrow();
     int hops = 0;
     for (const std::string& part : p.parts) {
         if (!Step(walked, part, Names::Dos, hops)) return ErrPathNotFound;
     }
-    if (st != nullptr && fstat(walked.fd(), st) != 0) return ErrPathNotFound;
+    if (st != nullptr && !walked.StatAt(walked.depth(), *st)) return ErrPathNotFound;
     dir = std::move(walked);
     return 0;
 }

@@ -8,10 +8,6 @@
 
 namespace drive {
 
-// The drive root's host directory is still where the machine was told it is,
-// neither removed nor moved away.
-bool RootInPlace();
-
 // The part of an absolute link target below the drive root; false when it lies outside.
 bool LinkTargetBelowRoot(const std::string& target, std::string& rest);
 
