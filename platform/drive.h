@@ -21,8 +21,6 @@ namespace drive {
 // root, spelled as the host spells them; empty for the root itself.
 using Dir = std::vector<std::string>;
 
-void ForgetStats();
-
 // The directories from the root down to one of them, each open (O_PATH) as a
 // descriptor: the way back up ("..") is the way that was checked coming down.
 // Entries that a chain opened itself are closed with it; the root's descriptor
