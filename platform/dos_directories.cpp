@@ -51,8 +51,11 @@ void DiskFreeSpace(CpuRegs& regs) {
     regs.DX = static_cast<uint16_t>(totalClusters);
 }
 
-// Whether the process may enter the directory at the end of `dir`.
-bool Searchable(const drive::Chain& dir) {
+// Whether the process may enter the directory at the end of `dir`, whose stat is `st`.
+bool Searchable(const drive::Chain& dir, const struct stat& st) {
+    // The owner's own search bit decides for the owner, whatever else the directory allows.
+    static const uid_t user = getuid();
+    if (st.st_uid == user && (st.st_mode & S_IXUSR) != 0) return true;
     if (faccessat(dir.fd(), "", X_OK, AT_EMPTY_PATH) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // A kernel without the empty-path form: ask the parent about the name.
@@ -69,10 +72,11 @@ void ChangeDirectory(CpuRegs& regs, const CallBuffers& buffers) {
     drive::Chain dir;
     struct stat st;
     if (uint16_t error = drive::FindDirectory(path, dir, ErrInvalidDrive, &st)) return DosFail(regs, error);
-    if (!drive::RootInPlace()) return DosFail(regs, ErrPathNotFound);
+    // A root that has been removed or moved away cannot be made current.
+    if (dir.atRoot() && !drive::RootInPlace()) return DosFail(regs, ErrPathNotFound);
     // A directory of another file system (a mount point) is listed but not entered.
     if (st.st_dev != drive::RootDevice()) return DosFail(regs, ErrPathNotFound);
-    if (!Searchable(dir)) return DosFail(regs, ErrPathNotFound);
+    if (!Searchable(dir, st)) return DosFail(regs, ErrPathNotFound);
     drive::SetCurrentDir(dir);
     DosSucceed(regs);
 }

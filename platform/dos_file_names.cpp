@@ -129,6 +129,7 @@ void CreateUniqueFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     }
     drive::Chain dir;
     if (uint16_t error = drive::FindDirectory(prefix, dir, ErrPathNotFound)) return DosFail(regs, error);
+    if (!drive::RootInPlace()) return DosFail(regs, ErrPathNotFound);
     if (FreeHandle() < 0) return DosFail(regs, ErrNoHandles);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::string name = UniqueName();

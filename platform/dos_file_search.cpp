@@ -31,6 +31,7 @@ std::size_t gAreaSize = DefaultAreaSize;
 // A running search, kept per area as DOS keeps it in the area's reserved bytes.
 struct Search {
     int fd = -1;                      // the directory, open for reading until its end
+    bool lent = false;                // `fd` is the current directory's own
     std::string pattern;
     uint16_t attributes = 0;
     int dots = 0;                     // "." and ".." still to come: 2, 1 or 0
@@ -44,13 +45,21 @@ struct Search {
     Search& operator=(const Search&) = delete;
     ~Search() { End(); }
     void End() {
-        if (fd >= 0) close(fd);
+        if (lent) {
+            drive::GiveBack(fd);
+        } else if (fd >= 0) {
+            close(fd);
+        }
         fd = -1;
+        lent = false;
         dots = 0;
         at = filled = 0;
     }
 };
 std::map<const uint8_t*, Search> gSearches;
+// The search that find first started last, for the find next calls that follow it.
+const uint8_t* gLastArea = nullptr;
+Search* gLastSearch = nullptr;
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -110,7 +119,7 @@ void PutWord(uint8_t* at, uint16_t value) {
 }
 
 // DOS's packed time and date of a host time, kept within DOS's years 1980-2107.
-void DosTimeAndDate(time_t when, uint16_t& dosTime, uint16_t& dosDate) {
+void ConvertTime(time_t when, uint16_t& dosTime, uint16_t& dosDate) {
     struct tm local{};
     if (localtime_r(&when, &local) == nullptr || local.tm_year < 80) {
         dosTime = 0;
@@ -124,6 +133,20 @@ void DosTimeAndDate(time_t when, uint16_t& dosTime, uint16_t& dosDate) {
     }
     dosTime = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
     dosDate = static_cast<uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+}
+
+// The same, keeping the last one converted: entries made together share their time.
+void DosTimeAndDate(time_t when, uint16_t& dosTime, uint16_t& dosDate) {
+    static bool known = false;
+    static time_t lastWhen;
+    static uint16_t lastTime, lastDate;
+    if (!known || when != lastWhen) {
+        ConvertTime(when, lastTime, lastDate);
+        lastWhen = when;
+        known = true;
+    }
+    dosTime = lastTime;
+    dosDate = lastDate;
 }
 
 // Puts an entry in the area when it is one the search lists: a file, or a
@@ -222,10 +245,13 @@ void FindFirst(CpuRegs& regs, const CallBuffers& buffers) {
     // The current directory's own chain keeps the stats it learns for the next search.
     const drive::Chain& dir = dirPart.empty() ? drive::CurrentDir() : found;
     Search& search = gSearches[gArea];
+    gLastArea = gArea;
+    gLastSearch = &search;
     search.End();
     search.pattern = pattern;
     search.attributes = regs.CX;
-    search.fd = openat(dir.fd(), ".", O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+    search.fd = drive::LendForReading(dir);
+    search.lent = drive::IsLent(search.fd);
     // A directory that cannot be read lists as empty.
     if (search.fd >= 0 && !dir.atRoot() && (search.attributes & AttrDirectory) != 0) {
         search.dots = 2;
@@ -242,8 +268,12 @@ void FindFirst(CpuRegs& regs, const CallBuffers& buffers) {
 
 // 4Fh: the next entry of the search whose area is current.
 void FindNext(CpuRegs& regs) {
-    auto it = gSearches.find(gArea);
-    if (gArea == nullptr || it == gSearches.end() || !NextEntry(it->second)) {
+    Search* search = gArea == gLastArea ? gLastSearch : nullptr;
+    if (search == nullptr) {
+        auto it = gSearches.find(gArea);
+        if (it != gSearches.end()) search = &it->second;
+    }
+    if (gArea == nullptr || search == nullptr || !NextEntry(*search)) {
         ClearArea();
         return DosFail(regs, ErrNoMoreFiles);
     }
@@ -271,6 +301,8 @@ void SetTransferArea(CpuRegs& regs, const CallBuffers& buffers) {
 
 void ResetDirectorySearches() {
     search::gSearches.clear();
+    search::gLastArea = nullptr;
+    search::gLastSearch = nullptr;
     // DOS's default area: the command-tail half of the program segment prefix.
     search::gArea = PcMemory(ProgramPspSegment, 0x80);
     search::gAreaSize = 0x80;

@@ -17,9 +17,21 @@ namespace {
 std::string gRoot = "/";        // absolute, without symbolic links
 std::string gRootAsGiven = "/"; // absolute, as the machine was told it
 int gRootFd = -1;
+bool gRootReadable = false;
 dev_t gRootDevice = 0;
 ino_t gRootInode = 0;
 Chain gCurrent;
+int gLent = -1;              // the current directory's descriptor while a search reads it
+bool gLentLetGo = false;     // the current directory has moved on; the search closes it
+
+// Closes a chain's descriptor, unless a search is reading it: then the search will.
+void CloseStep(int fd) {
+    if (fd == gLent) {
+        gLentLetGo = true;
+    } else {
+        close(fd);
+    }
+}
 
 std::string MakeAbsolute(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
@@ -62,7 +74,10 @@ bool Below(const std::string& root, const std::string& path, std::string& rest) 
 
 }  // namespace
 
-Chain::Chain() : steps_{{gRootFd, std::string(), false}} {}
+// The root's descriptor is shared by every chain: where it was last read is not known.
+Chain::Step Chain::RootStep() { return {gRootFd, std::string(), false, gRootReadable, false}; }
+
+Chain::Chain() : steps_{RootStep()} {}
 
 bool Chain::StatAt(std::size_t level, struct stat& st) const {
     const Step& step = steps_[level];
@@ -88,14 +103,14 @@ Chain::~Chain() {
 }
 
 Chain::Chain(Chain&& other) noexcept : steps_(std::move(other.steps_)) {
-    other.steps_ = {{gRootFd, std::string(), false}};
+    other.steps_ = {RootStep()};
 }
 
 Chain& Chain::operator=(Chain&& other) noexcept {
     if (this != &other) {
         while (!atRoot()) Pop();
         steps_ = std::move(other.steps_);
-        other.steps_ = {{gRootFd, std::string(), false}};
+        other.steps_ = {RootStep()};
     }
     return *this;
 }
@@ -106,10 +121,12 @@ Dir Chain::dir() const {
     return names;
 }
 
-void Chain::Push(int fd, const std::string& name) { steps_.push_back({fd, name, true}); }
+void Chain::Push(int fd, const std::string& name, bool readable) {
+    steps_.push_back({fd, name, true, readable, readable});
+}
 
 void Chain::Pop() {
-    if (steps_.back().owned) close(steps_.back().fd);
+    if (steps_.back().owned) CloseStep(steps_.back().fd);
     steps_.pop_back();
 }
 
@@ -133,11 +150,11 @@ bool Chain::Holds(int fd) const {
 
 void Chain::TakeOver(Chain& from) {
     for (Step& step : steps_) {
-        if (step.owned && !from.Holds(step.fd)) close(step.fd);
+        if (step.owned && !from.Holds(step.fd)) CloseStep(step.fd);
     }
     steps_ = std::move(from.steps_);
     for (std::size_t i = 1; i < steps_.size(); ++i) steps_[i].owned = true;
-    from.steps_ = {{gRootFd, std::string(), false}};
+    from.steps_ = {RootStep()};
 }
 
 bool RootInPlace() {
@@ -151,6 +168,27 @@ void ForgetStats() {
 }
 
 int RootFd() { return gRootFd; }
+
+int LendForReading(const Chain& dir) {
+    Chain::Step& end = gCurrent.steps_.back();
+    if (&dir == &gCurrent && end.readable && gLent < 0 &&
+        (end.unread || lseek(end.fd, 0, SEEK_SET) == 0)) {
+        end.unread = false;
+        gLent = end.fd;
+        gLentLetGo = false;
+        return end.fd;
+    }
+    return openat(dir.fd(), ".", O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool IsLent(int fd) { return fd >= 0 && fd == gLent; }
+
+void GiveBack(int fd) {
+    if (fd != gLent) return;
+    if (gLentLetGo) close(fd);
+    gLent = -1;
+    gLentLetGo = false;
+}
 dev_t RootDevice() { return gRootDevice; }
 const Chain& CurrentDir() { return gCurrent; }
 void SetCurrentDir(Chain& dir) { gCurrent.TakeOver(dir); }
@@ -205,16 +243,19 @@ bool GetString(const void* host, std::size_t limit, uint16_t seg, uint16_t off, 
 void InitDrive(const std::string& hostRoot, const std::string& hostStartDir) {
     using namespace drive;
     gCurrent.ToRoot();
-    if (gRootFd >= 0) close(gRootFd);
+    if (gRootFd >= 0) CloseStep(gRootFd);
     gRootAsGiven = MakeAbsolute(hostRoot.empty() ? "/" : hostRoot);
     TrimSlashes(gRootAsGiven);
     gRoot = RealPath(gRootAsGiven);
     TrimSlashes(gRoot);
-    gRootFd = open(gRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    gRootFd = open(gRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool readable = gRootFd >= 0;
+    if (!readable) gRootFd = open(gRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
     bool known = gRootFd >= 0 && fstat(gRootFd, &st) == 0;
     gRootDevice = known ? st.st_dev : 0;
     gRootInode = known ? st.st_ino : 0;
+    gRootReadable = readable;
     gCurrent = Chain();
 
     std::string start = hostStartDir;

@@ -21,8 +21,9 @@ namespace drive {
 // root, spelled as the host spells them; empty for the root itself.
 using Dir = std::vector<std::string>;
 
-// The directories from the root down to one of them, each open (O_PATH) as a
-// descriptor: the way back up ("..") is the way that was checked coming down.
+// The directories from the root down to one of them, each open as a descriptor
+// (for reading where the process may, else O_PATH): the way back up ("..") is
+// the way that was checked coming down.
 // Entries that a chain opened itself are closed with it; the root's descriptor
 // and those lent by the current directory's chain are not.
 class Chain {
@@ -48,7 +49,7 @@ public:
     // chain is so far the same as that one: its descriptor is lent, not opened again.
     bool FollowCurrent(const std::string& name);
 
-    void Push(int fd, const std::string& name);   // takes `fd` over
+    void Push(int fd, const std::string& name, bool readable);   // takes `fd` over
     void Pop();
     void ToRoot();
     Chain Borrow() const;                         // the same directories, lent
@@ -58,17 +59,29 @@ public:
 private:
     friend void ForgetStats();
     bool Holds(int fd) const;
+    friend int LendForReading(const Chain& dir);
     struct Step {
         int fd;
         std::string name;
         bool owned;
+        bool readable = false;   // open for reading, not O_PATH
+        bool unread = false;     // nothing has read it yet: its position is the start
         mutable bool statKnown = false;
         mutable struct stat st {};
     };
+    static Step RootStep();
     std::vector<Step> steps_;
 };
 
-int RootFd();                        // the drive root, open as O_PATH
+int RootFd();                        // the drive root's descriptor
+
+// A descriptor to read the directory at the end of `dir` from its start: the
+// current directory's own when it is free (then handed back with GiveBack,
+// which closes it if the current directory has moved on meanwhile), else a new
+// one (closed by the caller); -1 when it cannot be read.
+int LendForReading(const Chain& dir);
+bool IsLent(int fd);
+void GiveBack(int fd);
 // The drive root's host directory is still where the machine was told it is,
 // neither removed nor moved away.
 bool RootInPlace();

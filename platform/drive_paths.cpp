@@ -17,7 +17,17 @@ namespace drive {
 namespace {
 
 constexpr int MostLinks = 40;   // as the host allows in one lookup
-constexpr int DirFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int DirFlags = O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int PathFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Opens the directory `name` in `dirFd` without following a link: for reading,
+// or as a bare path where the process may not read it.
+int OpenDir(int dirFd, const char* name, bool& readable) {
+    int fd = openat(dirFd, name, DirFlags);
+    readable = fd >= 0;
+    if (fd < 0 && errno == EACCES) fd = openat(dirFd, name, PathFlags);
+    return fd;
+}
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -99,9 +109,10 @@ bool Step(Chain& chain, const std::string& part, Names names, int& hops) {
         return true;
     }
     if (names == Names::Dos && chain.FollowCurrent(part)) return true;
-    int fd = openat(chain.fd(), part.c_str(), DirFlags);
+    bool readable;
+    int fd = OpenDir(chain.fd(), part.c_str(), readable);
     if (fd >= 0) {
-        chain.Push(fd, part);
+        chain.Push(fd, part, readable);
         return true;
     }
     if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) return false;
@@ -113,9 +124,9 @@ bool Step(Chain& chain, const std::string& part, Names names, int& hops) {
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
-        fd = openat(chain.fd(), found.c_str(), DirFlags);
+        fd = OpenDir(chain.fd(), found.c_str(), readable);
         if (fd < 0) return false;
-        chain.Push(fd, found);
+        chain.Push(fd, found, readable);
         return true;
     }
     std::string target;
