@@ -54,8 +54,7 @@ void DiskFreeSpace(CpuRegs& regs) {
 // Whether the process may enter the directory at the end of `dir`, whose stat is `st`.
 bool Searchable(const drive::Chain& dir, const struct stat& st) {
     // The owner's own search bit decides for the owner, whatever else the directory allows.
-    static const uid_t user = getuid();
-    if (st.st_uid == user && (st.st_mode & S_IXUSR) != 0) return true;
+    if (st.st_uid == drive::MachineUser() && (st.st_mode & S_IXUSR) != 0) return true;
     if (faccessat(dir.fd(), "", X_OK, AT_EMPTY_PATH) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // A kernel without the empty-path form: ask the parent about the name.

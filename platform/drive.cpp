@@ -20,6 +20,7 @@ int gRootFd = -1;
 bool gRootReadable = false;
 dev_t gRootDevice = 0;
 ino_t gRootInode = 0;
+uid_t gUser = 0;
 Chain gCurrent;
 int gLent = -1;              // the current directory's descriptor while a search reads it
 bool gLentLetGo = false;     // the current directory has moved on; the search closes it
@@ -190,11 +191,22 @@ void GiveBack(int fd) {
     gLentLetGo = false;
 }
 dev_t RootDevice() { return gRootDevice; }
+uid_t MachineUser() { return gUser; }
 const Chain& CurrentDir() { return gCurrent; }
 void SetCurrentDir(Chain& dir) { gCurrent.TakeOver(dir); }
 
 bool LinkTargetBelowRoot(const std::string& target, std::string& rest) {
     return Below(gRoot, target, rest) || Below(gRootAsGiven, target, rest);
+}
+
+bool ClimbsBackBelowRoot(const Chain& from, const std::string& target, std::string& rest) {
+    std::string path = gRoot;
+    for (std::size_t i = 0; i < from.depth(); ++i) path += "/" + from.name(i);
+    char* real = realpath((path + "/" + target).c_str(), nullptr);
+    if (real == nullptr) return false;
+    std::string place = real;
+    std::free(real);
+    return Below(gRoot, place, rest);
 }
 
 void SplitDosPath(const std::string& dosPath, std::string& dirPart, std::string& namePart) {
@@ -244,6 +256,7 @@ void InitDrive(const std::string& hostRoot, const std::string& hostStartDir) {
     using namespace drive;
     gCurrent.ToRoot();
     if (gRootFd >= 0) CloseStep(gRootFd);
+    gUser = getuid();
     gRootAsGiven = MakeAbsolute(hostRoot.empty() ? "/" : hostRoot);
     TrimSlashes(gRootAsGiven);
     gRoot = RealPath(gRootAsGiven);

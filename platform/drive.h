@@ -89,6 +89,7 @@ bool RootInPlace();
 // (the program has created, renamed or removed a name).
 void ForgetStats();
 dev_t RootDevice();                  // the file system the drive root lies on
+uid_t MachineUser();                 // the process's real user when the machine was booted
 const Chain& CurrentDir();
 void SetCurrentDir(Chain& dir);      // takes the chain's descriptors over
 

@@ -134,11 +134,33 @@ bool Step(Chain& chain, const std::string& part, Names names, int& hops) {
     return WalkHost(chain, target, hops);
 }
 
-// Where an absolute link target starts: the root, when it lies below it.
+// Whether a relative link target, read name by name from `depth` levels below
+// the root, climbs above the root on its way.
+bool Climbs(const std::string& path, std::size_t depth) {
+    for (const std::string& name : HostNames(path)) {
+        if (name == "..") {
+            if (depth == 0) return true;
+            --depth;
+        } else if (name != ".") {
+            ++depth;
+        }
+    }
+    return false;
+}
+
+// Where a link target starts: the root for an absolute one below it, or for a
+// relative one that leaves the root and comes back into it (with `path` then
+// what lies below the root); else the link's own directory.
 bool StartHostPath(Chain& chain, std::string& path) {
-    if (path.empty() || path[0] != '/') return true;
     std::string rest;
-    if (!LinkTargetBelowRoot(path, rest)) return false;
+    if (!path.empty() && path[0] == '/') {
+        if (!LinkTargetBelowRoot(path, rest)) return false;
+    } else if (Climbs(path, chain.depth())) {
+        // Only the way outside is taken by name; inside, the walk goes on from the root's descriptor.
+        if (!ClimbsBackBelowRoot(chain, path, rest)) return false;
+    } else {
+        return true;
+    }
     chain.ToRoot();
     path = rest;
     return true;
