@@ -191,10 +191,15 @@ void Idle(int ms) {
     for (int64_t now = NowMs(); now < deadline; now = NowMs()) PollInput(static_cast<int>(deadline - now));
 }
 
+// A picture while the program works without waiting, at most every RefreshIntervalMs:
+// a screen that the program builds in a few steps goes out once, when it waits.
+void FlushIfDue() {
+    if (front.screenUp && CoarseNowMs() - front.lastFlushMs >= RefreshIntervalMs) Flush();
+}
+
 void Tick() {
     if (front.ticksSinceWait < 2) ++front.ticksSinceWait;  // only "one or more than one" matters
-    if (!front.screenUp) return;
-    if (CoarseNowMs() - front.lastFlushMs >= RefreshIntervalMs) Flush();
+    FlushIfDue();
 }
 
 void Tone(uint16_t) {
@@ -282,7 +287,7 @@ Devices FrontEndDevices() {
     devices.endProgram = EndProgram;
     devices.idle = Idle;
     devices.scrolled = Scrolled;
-    devices.showDisplay = Flush;
+    devices.showDisplay = FlushIfDue;
     return devices;
 }
 
