@@ -175,8 +175,8 @@ void WaitInput(int timeoutMs) {
     int64_t start = NowMs();
     // Polled again right after an empty poll, with no other call in between (the
     // poll's own interrupt call is the one tick) and nothing new to show: the program
-    // only waits for a key, so the wait blocks until one comes.
-    if (timeoutMs >= 0 && !drew && front.lastEmptyPollMs >= 0 && start - front.lastEmptyPollMs <= 2 &&
+    // only waits for a key, so the wait blocks until one comes. A wait of 0 only polls.
+    if (timeoutMs > 0 && !drew && front.lastEmptyPollMs >= 0 && start - front.lastEmptyPollMs <= 2 &&
         front.ticksSinceWait <= 1)
         timeoutMs = -1;
     WaitForInput(timeoutMs, start);
