@@ -126,6 +126,11 @@ void ScreenWriter::Scroll(bool up, int lines, int top, int left, int bottom, int
     else
         MoveRows(top, top + lines, kept);
     for (int row = blankFrom; row < blankFrom + lines; ++row) rowBlank_[row] = true;
+    // Scrolls that cost more than a whole picture give way to one.
+    if (scrolls_.size() > ScreenCells) {
+        scrolls_.clear();
+        valid_ = false;
+    }
 }
 
 // How a cell shows, as the SGR state that draws it: an invisible character as a

@@ -198,4 +198,16 @@ TEST(ScreenScroll, CharacterOutputAtTheBottomScrollsTheTerminal) {
     bench.ExpectShown();
 }
 
+TEST(ScreenScroll, ManyScrollsBetweenTwoUpdatesGiveWayToAWholePicture) {
+    Bench bench(ColourDepth::Colours16);
+    bench.Flush();
+    TheMachine.cursorRow = 24;
+    for (int line = 0; line < 400; ++line)
+        for (const char* ch = "a line\r\n"; *ch; ++ch) BiosTeletype(static_cast<uint8_t>(*ch));
+    std::string out = bench.Flush();
+    EXPECT_EQ(Regions(out), 0);
+    EXPECT_LT(out.size(), 2u * ScreenCells);
+    bench.ExpectShown();
+}
+
 }  // namespace
