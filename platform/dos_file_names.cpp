@@ -138,10 +138,14 @@ void CreateUniqueFileCall(CpuRegs& regs, const CallBuffers& buffers) {
         struct stat st;
         // A name that differs only in case would clash for a DOS lookup.
         if (drive::LookUpName(drive::HostPath(dir), name, found, st)) continue;
+        EndingSignalsHeld held;
         OpenAsHandle(regs, drive::HostPath(dir, name), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, ReadWrite, false,
                      CreationMode(regs.CX));
         if ((regs.Flags & CarryFlag) != 0 && regs.AX == ErrFileExists) continue;
         if ((regs.Flags & CarryFlag) == 0) {
+            int dirFd = open(drive::HostPath(dir).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            RememberUniqueFile(dirFd, name, regs.AX);
+            if (dirFd >= 0) close(dirFd);
             std::string full = prefix + name;
             drive::PutBytes(buffers.ds, regs.DS, regs.DX, full.c_str(), full.size() + 1);
         }
@@ -163,6 +167,7 @@ void DeleteFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     if (!S_ISREG(type) && !S_ISLNK(type)) return DosFail(regs, ErrAccessDenied);
     if (S_ISREG(type) && NoWriteBits(target.st)) return DosFail(regs, ErrAccessDenied);
     if (unlink(target.host().c_str()) != 0) return DosFail(regs, ErrorOfOpen(errno));
+    ForgetUniqueFile(target.st);
     DosSucceed(regs);
 }
 
@@ -199,6 +204,7 @@ void RenameFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     if (rename(from.host().c_str(), toHost.c_str()) != 0) {
         return DosFail(regs, errno == EXDEV ? ErrNotSameDevice : ErrorOfOpen(errno));
     }
+    ForgetUniqueFile(from.st);
     DosSucceed(regs);
 }
 

@@ -201,6 +201,8 @@ void CommitFileCall(CpuRegs& regs) {
 
 }  // namespace
 
+void AtEndingSignal() { RemoveUniqueFiles(); }
+
 }  // namespace files
 
 void DosFiles(CpuRegs& regs, const CallBuffers& buffers) {
@@ -228,6 +230,7 @@ void ResetFiles() {
         if (file.fd >= 0) close(file.fd);
         file = OpenFile{};
     }
+    files::ForgetUniqueFiles();
     // A file size limit then cuts a write short instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -2,6 +2,7 @@
 // file descriptors, and opening a host file as a handle.
 #pragma once
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -36,6 +37,28 @@ uint16_t ErrorOfOpen(int error);
 
 // Opens `host` as a handle, or fails the call with the DOS error.
 void OpenAsHandle(CpuRegs& regs, const std::string& host, int flags, Access access, bool truncate, mode_t mode);
+
+// Files made by 5Ah and not yet renamed or deleted (unique_files.cpp).
+void RememberUniqueFile(int dirFd, const std::string& name, uint16_t handle);  // keeps a copy of dirFd
+void ForgetUniqueFile(const struct stat& st);  // renamed or deleted: the file's stat
+void ForgetUniqueFiles();                      // at boot
+void RemoveUniqueFiles();                      // async-signal-safe
+// Holds the ending signals back while it lives: none can end the program between
+// making a unique file and remembering it.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld();
+    ~EndingSignalsHeld();
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+// Puts right what an ending signal would leave behind: gathered writes handed to
+// the host, temporary files removed. Async-signal-safe.
+void AtEndingSignal();
 
 // The calls that name files by path (dos_file_names.cpp).
 void CreateFileCall(CpuRegs& regs, const CallBuffers& buffers);        // 3Ch

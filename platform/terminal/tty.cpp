@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_handles.h"
+
 namespace terminal {
 namespace {
 
@@ -51,6 +53,7 @@ void Restore() {
 
 void OnEndingSignal(int sig) {
     int savedErrno = errno;
+    files::AtEndingSignal();
     Restore();
     // The handler was reset on entry (SA_RESETHAND): the signal ends the process once this returns.
     raise(sig);
