@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -55,6 +56,19 @@ public:
 private:
     sigset_t before_;
 };
+
+// Writes gathered for the host (write_gather.cpp). GatherWrite takes the bytes of
+// a 40h when it can answer for all of them, else false: the call writes through.
+// SettleWrites hands what is gathered to the host; TakeLostWrite tells once that
+// the host did not take all of a handle's gathered bytes.
+bool GatherWrite(uint16_t handle, int fd, const CallBuffers& buffers, const CpuRegs& regs, std::size_t count);
+void SettleWrites();
+bool TakeLostWrite(uint16_t handle);
+void HandOverAtSignal();   // async-signal-safe
+
+// A signal that ends the process and that nobody catches gets a handler that calls
+// AtEndingSignal first; done once.
+void CatchEndingSignals();
 
 // Puts right what an ending signal would leave behind: gathered writes handed to
 // the host, temporary files removed. Async-signal-safe.

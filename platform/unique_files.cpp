@@ -37,21 +37,6 @@ void OnEndingSignal(int sig) {
     errno = savedErrno;
 }
 
-// A signal that nobody catches gets a handler that removes the files first; one
-// already caught (the terminal front end's handler calls AtEndingSignal too) or
-// ignored stays as it is.
-void CatchEndingSignals() {
-    for (int sig : EndingSignals) {
-        struct sigaction current;
-        if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-        struct sigaction action{};
-        sigemptyset(&action.sa_mask);
-        action.sa_handler = OnEndingSignal;
-        action.sa_flags = SA_RESETHAND;
-        sigaction(sig, &action, nullptr);
-    }
-}
-
 void Release(UniqueFile& file) {
     int fd = file.dirFd;
     file.dirFd = -1;
@@ -69,6 +54,24 @@ EndingSignalsHeld::EndingSignalsHeld() {
 }
 
 EndingSignalsHeld::~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+// A signal that nobody catches gets a handler that removes the files first; one
+// already caught (the terminal front end's handler calls AtEndingSignal too) or
+// ignored stays as it is.
+void CatchEndingSignals() {
+    static bool caught = false;
+    if (caught) return;
+    caught = true;
+    for (int sig : EndingSignals) {
+        struct sigaction current;
+        if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action{};
+        sigemptyset(&action.sa_mask);
+        action.sa_handler = OnEndingSignal;
+        action.sa_flags = SA_RESETHAND;
+        sigaction(sig, &action, nullptr);
+    }
+}
 
 void RememberUniqueFile(int dirFd, const std::string& name, uint16_t handle) {
     OpenFile* file = FileOf(handle);
