@@ -1,6 +1,7 @@
 // The built tcresttr as a user runs it: in a terminal (tmux) on a fixture drive,
 // and from a script without any terminal.
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
@@ -254,18 +255,35 @@ TEST(TreeBuilderEndToEnd, OptionsAnswerWithoutWalkingOrWriting) {
 // call that made the file, that committed it, or that closed it has returned.
 enum class KillPoint { Created, Committed, Closed };
 
-// Runs tcresttr without a terminal, traced, and sends it `sig` the moment the system
-// call at `point` returns: so the signal always lands between the new file's
-// creation and its rename. The wait status, or -1 when the point never came.
-int RunKilledInCommit(const FixtureDrive& drive, KillPoint point, int sig) {
-    pid_t child = fork();
+// Runs tcresttr traced, without a terminal or on a pseudo-terminal of its own, and
+// sends it `sig` the moment the system call at `point` returns: so the signal always
+// lands between the new file's creation and its rename. The wait status, or -1 when
+// the point never came.
+int RunKilledInCommit(const FixtureDrive& drive, KillPoint point, int sig, bool onTerminal) {
+    int master = -1;
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    pid_t child = onTerminal ? forkpty(&master, nullptr, nullptr, &size) : fork();
     if (child == 0) {
-        DetachOnDrive(drive, -1);
+        if (onTerminal) {
+            setenv("TCREST_DRIVE", drive.path.c_str(), 1);
+            setenv("TERM", "xterm-256color", 1);
+            if (chdir(drive.path.c_str()) != 0) _exit(126);
+        } else {
+            DetachOnDrive(drive, -1);
+        }
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         raise(SIGSTOP);
         execl(TCRESTTR_PATH, "tcresttr", static_cast<char*>(nullptr));
         _exit(127);
     }
+    // What the program shows is read away, so that it never waits for the terminal.
+    std::thread reader([master] {
+        char buffer[4096];
+        while (master >= 0 && (read(master, buffer, sizeof buffer) > 0 || errno == EINTR)) {
+        }
+    });
     int status = 0;
     waitpid(child, &status, 0);
     ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
@@ -301,19 +319,28 @@ int RunKilledInCommit(const FixtureDrive& drive, KillPoint point, int sig) {
         }
     }
     waitpid(child, &status, 0);
+    reader.join();
+    if (master >= 0) close(master);
     return sent ? status : -1;
 }
 
 // Ended by any signal while it commits, the tree builder leaves the older tree file
 // as it was and nothing beside it.
 TEST(TreeBuilderEndToEnd, SignalDuringTheCommitLeavesNoFileBesideTheTree) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer answers SIGSEGV with a report of its own.
+    const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGABRT};
+#else
     const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGSEGV, SIGABRT};
+#endif
+    for (bool onTerminal : {false, true}) {
     for (KillPoint point : {KillPoint::Created, KillPoint::Committed, KillPoint::Closed}) {
         for (int sig : signals) {
-            SCOPED_TRACE(testing::Message() << "point " << static_cast<int>(point) << ", signal " << sig);
+            SCOPED_TRACE(testing::Message() << (onTerminal ? "on a terminal" : "without a terminal") << ", point "
+                                            << static_cast<int>(point) << ", signal " << sig);
             FixtureDrive drive;
             drive.Write("TCREST.TRE", "OLD TREE\r\n");
-            const int status = RunKilledInCommit(drive, point, sig);
+            const int status = RunKilledInCommit(drive, point, sig, onTerminal);
             ASSERT_NE(status, -1) << "the commit was never reached";
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
             EXPECT_EQ(drive.Read("TCREST.TRE"), "OLD TREE\r\n");
@@ -322,6 +349,7 @@ TEST(TreeBuilderEndToEnd, SignalDuringTheCommitLeavesNoFileBesideTheTree) {
                 if (!entry.is_directory()) files.push_back(entry.path().filename());
             EXPECT_EQ(files, std::vector<std::string>{"TCREST.TRE"});
         }
+    }
     }
 }
 
