@@ -46,7 +46,8 @@ static uint64_t KeyHead[MaxEntries + 1];
 static void PrepareKey(uint16_t entry) {
     const uint16_t start = PathStart(entry);
     const std::size_t room = start <= PoolLimit ? PoolLimit + 1u - start : 0;
-    const std::size_t length = std::min<std::size_t>(strnlen(PathPool + start, std::min<std::size_t>(room, 255)) + 1, 255);
+    const std::size_t path = strnlen(PathPool + start, std::min<std::size_t>(room, 255));
+    const std::size_t length = std::min<std::size_t>(path + 1, 255);
     const std::size_t copied = std::min(length, room);
     uint64_t head = 0;
     for (std::size_t i = 0; i < copied; ++i) {
