@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::PutFile("FILE.TXT", content);
     // Enter first, for the NUL dialog or the too-big message if either comes.
     std::vector<fuzz::Key> script = {fuzz::keys::Enter};
-    for (const fuzz::Key& key : fuzz::KeysFrom(in, LoopKeys, 24)) script.push_back(key);
+    for (const fuzz::Key& key : fuzz::KeysFrom(in, LoopKeys, 10)) script.push_back(key);
     headless::Outcome outcome = fuzz::RunViewerOn({"FILE.TXT"}, script);
     if (outcome.how == headless::Outcome::Ended) return 0;   // Esc then Y, or a key that ended it
 

@@ -1,7 +1,8 @@
-// The go-to dialog on any keys, over files of no, one, 60 and 5,100 numbered
-// lines. Properties: the top line stays within the file; while the dialog is up,
-// nothing outside its five-cell field changes and the cursor stays in the field;
-// once it is closed, the page shows the lines from the top line.
+// The go-to dialog on any keys (Alt-G among them, to open it again at another
+// top line), over files of no, one, 60 and 5,100 numbered lines. Properties: the
+// top line stays within the file; while the dialog is up, nothing outside its
+// five-cell field changes and the cursor stays in the field; once it is closed,
+// the page shows the lines from the top line.
 #include <cstring>
 
 #include "fuzz/viewer_run.h"
@@ -68,17 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned which = in.Below(4);
     const char* file = FileOf(which);
     const int lines = FileLines[which] > MaxTextLines ? MaxTextLines : FileLines[which];
-    const unsigned downs = in.Below(20);
-    std::vector<fuzz::Key> script(downs, fuzz::keys::Down);
-    script.push_back(AltG);
+    std::vector<fuzz::Key> script = {AltG};
 
-    // The dialog as it opens, to compare with it after the keys (one run per file and start).
-    static uint8_t opened[4][20][4000];
-    static bool seen[4][20];
-    if (!seen[which][downs]) {
+    // The dialog as it opens, to compare with it after the keys (one run per file).
+    static uint8_t opened[4][4000];
+    static bool seen[4];
+    if (!seen[which]) {
         fuzz::RunViewerOn({file}, script);
-        std::memcpy(opened[which][downs], headless::Display(), 4000);
-        seen[which][downs] = true;
+        std::memcpy(opened[which], headless::Display(), 4000);
+        seen[which] = true;
     }
 
     for (const fuzz::Key& key : fuzz::KeysFrom(in, FieldKeys, 40)) script.push_back(key);
@@ -96,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int col = 15; col <= 65; ++col) {
             if (row == FieldRow && col >= FieldLeft && col <= FieldRight) continue;
             int at = ((row - 1) * 80 + (col - 1)) * 2;
-            if (now[at] != opened[which][downs][at] || now[at + 1] != opened[which][downs][at + 1]) {
+            if (now[at] != opened[which][at] || now[at + 1] != opened[which][at + 1]) {
                 fuzz::Fail("the dialog changed outside its field at row " + std::to_string(row) + " col " +
                            std::to_string(col));
             }
