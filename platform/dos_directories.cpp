@@ -49,12 +49,13 @@ char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 bool MatchPart(const std::string& pattern, const std::string& name) {
     std::size_t p = 0, n = 0, star = std::string::npos, mark = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(name[n]))) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        // A "*" of the pattern is a wildcard even where the name holds a "*" too.
+        if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             mark = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(name[n]))) {
+            ++p;
+            ++n;
         } else if (star != std::string::npos) {
             p = star + 1;
             n = ++mark;
@@ -83,9 +84,14 @@ bool Matches(const std::string& pattern, const std::string& name) {
 
 bool HasWildcard(const std::string& pattern) { return pattern.find_first_of("*?") != std::string::npos; }
 
-// Names that a line of "\"-separated paths could not carry, and hidden names.
-bool Listable(const std::string& name) {
-    return !name.empty() && name[0] != '.' && name.find_first_of("\\\r\n") == std::string::npos;
+// Names that a line of "\"-separated paths could not carry, names with control
+// bytes (a DOS name never holds a byte below 20h), and hidden names.
+bool Listable(const char* name) {
+    if (name[0] == 0 || name[0] == '.') return false;
+    for (const char* c = name; *c != 0; ++c) {
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == '\\') return false;
+    }
+    return true;
 }
 
 void PutWord(uint8_t* at, uint16_t value) {
@@ -171,8 +177,7 @@ void ReadNames(int fd, std::vector<std::string>& names) {
         for (ssize_t at = 0; at < n;) {
             const dirent64* e = reinterpret_cast<const dirent64*>(buffer + at);
             at += e->d_reclen;
-            std::string name = e->d_name;
-            if (Listable(name)) names.push_back(name);
+            if (Listable(e->d_name)) names.push_back(e->d_name);
         }
     }
 }
@@ -245,7 +250,9 @@ void SetTransferArea(CpuRegs& regs, const CallBuffers& buffers) {
 }
 
 // 36h: free space of the drive root's file system, scaled so that every count
-// fits its register and the products of the three stay within 32 bits.
+// fits its register and the products of the three stay within 32 bits. A disk
+// larger than 65,535 clusters of 64 KiB is shown as that many, with the free
+// clusters in the same proportion as on the host.
 void DiskFreeSpace(CpuRegs& regs) {
     struct statvfs vfs;
     if (!IsDriveC(LowByte(regs.DX)) || statvfs(drive::RootPath().c_str(), &vfs) != 0) {
@@ -259,8 +266,13 @@ void DiskFreeSpace(CpuRegs& regs) {
     uint64_t freeSectors = static_cast<uint64_t>(vfs.f_bavail) * unit / SectorSize;
     uint64_t perCluster = 1;
     while (totalSectors / perCluster > 0xFFFF && perCluster < MostSectorsPerCluster) perCluster *= 2;
-    uint64_t totalClusters = std::min<uint64_t>(totalSectors / perCluster, 0xFFFF);
-    uint64_t freeClusters = std::min<uint64_t>(freeSectors / perCluster, totalClusters);
+    freeSectors = std::min(freeSectors, totalSectors);
+    uint64_t totalClusters = totalSectors / perCluster;
+    uint64_t freeClusters = freeSectors / perCluster;
+    if (totalClusters > 0xFFFF) {
+        freeClusters = static_cast<uint64_t>(static_cast<unsigned __int128>(freeSectors) * 0xFFFF / totalSectors);
+        totalClusters = 0xFFFF;
+    }
     regs.AX = static_cast<uint16_t>(perCluster);
     regs.BX = static_cast<uint16_t>(freeClusters);
     regs.CX = static_cast<uint16_t>(SectorSize);

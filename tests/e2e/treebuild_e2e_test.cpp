@@ -215,4 +215,32 @@ TEST(TreeBuilderEndToEnd, HelpAnswersWithoutWalkingOrWriting) {
     EXPECT_FALSE(fs::exists(drive.path + "/TCREST.TRE"));
 }
 
+// Options answer in the terminal and leave the drive as it was: nothing walked, nothing written.
+TEST(TreeBuilderEndToEnd, OptionsAnswerWithoutWalkingOrWriting) {
+    struct Case { const char* option; const char* status; const char* firstLine; const char* secondLine; };
+    const Case cases[] = {
+        {"--version", "status 0", "TCRESTTR Version 1.0 July 1989", "status 0"},
+        {"-x", "status 2", "tcresttr: unknown option -x", "Usage: tcresttr [--help | --version]"},
+        {"-V", "status 2", "tcresttr: unknown option -V", "Usage: tcresttr [--help | --version]"},
+    };
+    for (const Case& c : cases) {
+        FixtureDrive drive;
+        TmuxSession::Options options;
+        options.env["TCREST_DRIVE"] = drive.path;
+        options.workDir = drive.path;
+        TmuxSession tmux({"sh", "-c", "\"$0\" \"$1\" word; echo \"status $?\"; exec sleep 600", TCRESTTR_PATH, c.option},
+                         options);
+        ASSERT_TRUE(tmux.Started());
+        ASSERT_TRUE(tmux.WaitForText("status ", 5000)) << tmux.ScreenText();
+        const std::vector<std::string> rows = tmux.Screen();
+        EXPECT_EQ(rows[0], c.firstLine) << tmux.ScreenText();
+        EXPECT_EQ(rows[1], c.secondLine) << tmux.ScreenText();
+        EXPECT_NE(tmux.ScreenText().find(c.status), std::string::npos) << tmux.ScreenText();
+        EXPECT_EQ(tmux.Query("#{alternate_on}"), "0");
+        int entries = 0;
+        for (const auto& entry : fs::directory_iterator(drive.path)) entries += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(entries, 0) << c.option;
+    }
+}
+
 }  // namespace

@@ -419,6 +419,33 @@ TEST_F(ViewerEndToEnd, MissingFileShowsTheOpenErrorThenEnds) {
     EXPECT_EQ(tmux.Screen()[0], "shell before");
 }
 
+// An argument the command tail cannot hold as it stands never opens the file that
+// a cut of it would name.
+TEST_F(ViewerEndToEnd, ArgumentTheTailCannotHoldOpensNoOtherFile) {
+    struct Folder {
+        std::string path;
+        ~Folder() { std::filesystem::remove_all(path); }
+    } folder;
+    char pattern[] = "/tmp/tcrestvw-e2e-XXXXXX";
+    folder.path = mkdtemp(pattern);
+    const std::string& dir = folder.path;
+    std::ofstream(dir + "/A", std::ios::binary) << "the file named A\r\n";
+    std::ofstream(dir + "/x " + std::string(61, '"'), std::ios::binary) << "the shorter name\r\n";
+    struct Case { std::string arg, shown; };
+    const Case cases[] = {{"a\rb", "a?b"}, {"x " + std::string(63, '"'), "x " + std::string(51, '"')}};
+    for (const Case& c : cases) {
+        TmuxSession::Options options = Options();
+        options.workDir = dir;
+        options.env["TCREST_DRIVE"] = dir;
+        TmuxSession tmux({TCRESTVW_PATH, c.arg}, options);
+        ASSERT_TRUE(tmux.Started());
+        ASSERT_TRUE(tmux.WaitForText("Could not access file or invalid file name.", Patience)) << tmux.ScreenText();
+        const std::vector<std::string> rows = tmux.Screen();
+        EXPECT_EQ(rows[9], Row({{5, "\xBA Looking for... " + c.shown}, {75, "\xBA"}})) << tmux.ScreenText();
+        EXPECT_EQ(tmux.ScreenText().find("the "), std::string::npos) << tmux.ScreenText();
+    }
+}
+
 TEST_F(ViewerEndToEnd, MonochromeTerminalGetsTheMonochromeSet) {
     TmuxSession::Options options = Options();
     options.env.erase("COLORTERM");

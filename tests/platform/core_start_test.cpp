@@ -47,6 +47,32 @@ TEST(CoreStart, CommandTailIsCutAt126Characters) {
     EXPECT_EQ(*PcMemory(ProgramPspSegment, 0x81 + 126), 0x0D);
 }
 
+TEST(CoreStart, CommandTailNeverCarriesAShorterFirstWord) {
+    // A first word that the tail cannot hold exactly comes as a quoted word of 66
+    // characters, which names no file; a later one ends the tail before it.
+    const std::string quotes63(63, '"');
+    const std::string blanks(63, ' ');
+    struct Case { std::vector<std::string> args; std::string tail; };
+    const Case cases[] = {
+        {{"x " + quotes63}, "'x " + quotes63 + "'"},       // fits between single quotes
+        {{"a\rb"}, "\"a?b" + blanks + "\""},
+        {{"a\nb", "c"}, "\"a?b" + blanks + "\" c"},
+        {{std::string("a\0b", 3)}, "\"a?b" + blanks + "\""},
+        {{std::string(45, '"') + std::string(45, '\'')},
+         "'" + std::string(45, '"') + std::string(42, '\'') + "'"},
+        {{"ok", "b\rc", "d"}, "ok"},
+        {{"ok", "two", "b\nc"}, "ok two"},
+    };
+    for (const Case& c : cases) {
+        headless::Setup setup;
+        setup.args = c.args;
+        Boot(setup);
+        EXPECT_EQ(CommandTail(), c.tail) << c.args[0];
+        const uint8_t* psp = PcMemory(ProgramPspSegment, 0);
+        EXPECT_EQ(psp[0x81 + psp[0x80]], 0x0D) << c.args[0];
+    }
+}
+
 TEST(CoreStart, VersionAnswersMajorInAlMinorInAh) {
     Boot();
     EXPECT_EQ(Dos({.AX = 0x3000}).AX, 0x0005);

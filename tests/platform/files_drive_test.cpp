@@ -240,4 +240,17 @@ TEST_F(FilesDrive, DiskSpaceFitsTheRegisters) {
     EXPECT_EQ(Dos(0x3600, 0, 0, 4).AX, 0xFFFF);
 }
 
+// On a disk of more than 65,535 clusters of 64 KiB both counts are scaled
+// alike, so that the free share stays the host's.
+TEST_F(FilesDrive, DiskSpaceKeepsTheFreeShare) {
+    struct statvfs vfs;
+    ASSERT_EQ(statvfs(drive.path().c_str(), &vfs), 0);
+    CpuRegs regs = Dos(0x3600, 0, 0, 0);
+    ASSERT_NE(regs.DX, 0);
+    double hostShare = static_cast<double>(vfs.f_bavail) / static_cast<double>(vfs.f_blocks);
+    double dosShare = static_cast<double>(regs.BX) / regs.DX;
+    // Other processes may write between the two looks at the disk.
+    EXPECT_NEAR(dosShare, hostShare, 0.01) << "free " << regs.BX << " of " << regs.DX;
+}
+
 }  // namespace

@@ -232,4 +232,41 @@ TEST_F(FilesSearch, SearchIsRelativeToTheCurrentDirectory) {
     EXPECT_EQ(List("..\\*.", 0x10), HostOrder("", {"README", "SubDir"}));
 }
 
+TEST_F(FilesSearch, WildcardsMatchNamesThatHoldThemToo) {
+    for (const char* dir : {"Stars/*star", "Stars/**", "Stars/a*b", "Stars/a?b", "Stars/ab"}) drive.MakeDir(dir);
+    drive.MakeFile("Stars/*.*", "");
+    struct Case {
+        const char* pattern;
+        std::set<std::string> expected;
+    };
+    const Case cases[] = {
+        {"stars\\*.", {"*star", "**", "a*b", "a?b", "ab"}},
+        {"stars\\*", {"*star", "**", "a*b", "a?b", "ab", "*.*"}},
+        {"stars\\A*", {"a*b", "a?b", "ab"}},
+        {"stars\\a?b", {"a*b", "a?b"}},
+        {"stars\\**", {"*star", "**", "a*b", "a?b", "ab", "*.*"}},
+        {"stars\\*.*", {"*star", "**", "a*b", "a?b", "ab", "*.*"}},
+        {"stars\\?.?", {"*.*"}},
+        {"stars\\*star", {"*star"}},
+        {"stars\\?star", {"*star"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> listed = List(c.pattern, 0x10);
+        std::set<std::string> names(listed.begin(), listed.end());
+        names.erase(".");
+        names.erase("..");
+        EXPECT_EQ(names, c.expected) << "pattern " << c.pattern;
+    }
+}
+
+TEST_F(FilesSearch, NamesWithControlBytesAreNeverListed) {
+    for (const char* dir : {"Ctl/esc\x1b[2J", "Ctl/bel\x07", "Ctl/tab\tname", "Ctl/\x7f", "Ctl/plain"}) {
+        drive.MakeDir(dir);
+    }
+    drive.MakeFile("Ctl/file\x01", "");
+    std::vector<std::string> names = List("ctl\\*.*", 0x10);
+    EXPECT_EQ(names, Dots(HostOrder("Ctl", {"\x7f", "plain"})));
+    EXPECT_DOS_ERROR(PathCall(0x4E00, "ctl\\bel\x07", 0x10), 2);
+}
+
 }  // namespace

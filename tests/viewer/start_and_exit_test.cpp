@@ -122,6 +122,32 @@ TEST_F(StartAndExit, NameLongerThan65IsNeverOpened) {
     ExpectOpenError(name65);
 }
 
+TEST_F(StartAndExit, ArgumentTheTailCannotHoldOpensNoOtherFile) {
+    // Each names a file only by being cut: at its CR, LF or NUL, or where its quoted form ends.
+    const std::string quotes61(61, '"');
+    const std::string quotes63(63, '"');
+    drive.MakeFile("A", NumberedLines(2));
+    drive.MakeFile("x " + quotes61, NumberedLines(2));
+    drive.MakeFile(std::string(44, '"'), NumberedLines(2));
+    struct Case { std::string arg; std::string shown; };
+    const Case cases[] = {
+        {"a\rb", "a?b"},
+        {"a\nb", "a?b"},
+        {std::string("a\0b", 3), "a?b"},
+        {"x " + quotes63, "x " + quotes63},
+        {std::string(45, '"') + std::string(45, '\''), std::string(45, '"') + std::string(20, '\'')},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(ViewArgs({c.arg}, {}).how, headless::Outcome::Starved);
+        ExpectOpenError(c.shown);
+        EXPECT_EQ(std::string(FileName).substr(0, c.shown.size()), c.shown);
+    }
+    // Carried exactly, the quote-heavy name opens its own file.
+    drive.MakeFile("x " + quotes63, NumberedLines(3));
+    ASSERT_EQ(ViewArgs({"x " + quotes63}, {}).how, headless::Outcome::Starved);
+    EXPECT_EQ(headless::RowText(7), PageRow("Line 0003"));
+}
+
 TEST_F(StartAndExit, DirectoryAndFifoShowTheOpenError) {
     drive.MakeDir("SUBDIR");
     ASSERT_EQ(ViewArgs({"SUBDIR"}, {}).how, headless::Outcome::Starved);
