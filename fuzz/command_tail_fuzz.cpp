@@ -1,8 +1,9 @@
 // The command tail built from any arguments, as the viewer takes its file name
-// from it. Property: the viewer receives its first argument exactly (the tail's
+// from it. Properties: the viewer receives its first argument exactly (the tail's
 // unquoted words in capitals), or a name it never opens: a name cut short or
 // changed would open another file, so when the name differs, a file of that name
-// is made on the drive and the viewer's open of it must still fail.
+// is made on the drive and the viewer's open of it must still fail. A first
+// argument of at most 65 characters without CR, LF or NUL always arrives exactly.
 #include <cstring>
 
 #include "fuzz/dos_calls.h"
@@ -31,7 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     headless::Boot(setup);
     TakeFileName();
     const std::string name = FileName;
-    if (FileNameTooLong == 1 || Upper(name) == Upper(args[0])) return 0;
+    const bool exact = Upper(name) == Upper(args[0]) && FileNameTooLong == 0;
+    if (args[0].size() <= FileNameChars && args[0].find_first_of(std::string("\r\n\0", 3)) == std::string::npos &&
+        !exact) {
+        fuzz::Fail("the argument " + fuzz::Shown(args[0]) + " arrived as " + fuzz::Shown(name));
+    }
+    if (FileNameTooLong == 1 || exact) return 0;
 
     // A different name: make it a file, as someone could have, and see whether the viewer opens it.
     CpuRegs made = fuzz::PathCall(0x3C00, name);
