@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "fuzz/dos_calls.h"
 #include "fuzz/fuzz_input.h"
@@ -22,34 +23,36 @@ const char* const FixtureNames[] = {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// '*' any run, '?' one character or, at the end of the name, none; others by ASCII letter case.
-bool ReferencePart(const char* p, const char* n) {
-    for (;; ++p) {
-        if (*p == 0) return *n == 0;
-        if (*p == '*') {
-            for (const char* rest = n;; ++rest) {
-                if (ReferencePart(p + 1, rest)) return true;
-                if (*rest == 0) return false;
+// '*' any run, '?' one character or, at the end of the name, none; others by ASCII
+// letter case. Worked back from the ends (so that runs of '*' cost no more than one).
+bool ReferencePart(const std::string& pattern, const std::string& name) {
+    const size_t columns = name.size() + 1;
+    std::vector<char> rest((pattern.size() + 1) * columns, 0);   // pattern from i matches name from j
+    auto at = [&](size_t i, size_t j) -> char& { return rest[i * columns + j]; };
+    at(pattern.size(), name.size()) = 1;
+    for (size_t i = pattern.size(); i-- > 0;) {
+        for (size_t j = columns; j-- > 0;) {
+            const bool more = j < name.size();
+            if (pattern[i] == '*') {
+                at(i, j) = at(i + 1, j) || (more && at(i, j + 1));
+            } else if (pattern[i] == '?') {
+                at(i, j) = more ? at(i + 1, j + 1) : at(i + 1, j);
+            } else {
+                at(i, j) = more && Upper(pattern[i]) == Upper(name[j]) && at(i + 1, j + 1);
             }
         }
-        if (*n == 0) {
-            if (*p != '?') return false;
-            continue;
-        }
-        if (*p != '?' && Upper(*p) != Upper(*n)) return false;
-        ++n;
     }
+    return at(0, 0) != 0;
 }
 
 // With a dot in the pattern, name and extension (split at the last dot) match apart.
 bool Reference(const std::string& pattern, const std::string& name) {
     size_t patternDot = pattern.rfind('.');
-    if (patternDot == std::string::npos) return ReferencePart(pattern.c_str(), name.c_str());
+    if (patternDot == std::string::npos) return ReferencePart(pattern, name);
     size_t dot = name.rfind('.');
     std::string base = dot == std::string::npos ? name : name.substr(0, dot);
     std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-    return ReferencePart(pattern.substr(0, patternDot).c_str(), base.c_str()) &&
-           ReferencePart(pattern.substr(patternDot + 1).c_str(), extension.c_str());
+    return ReferencePart(pattern.substr(0, patternDot), base) && ReferencePart(pattern.substr(patternDot + 1), extension);
 }
 
 // Names a DOS listing can hold: no leading dot, no '\', no byte below 20h.
