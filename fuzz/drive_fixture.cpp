@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 void MakeFile(const std::string& path, const std::string& content) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    Require(fd >= 0 && write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()),
+    Require(fd >= 0 && write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
+                fchmod(fd, 0644) == 0,
             "cannot make " + path);
     close(fd);
 }
@@ -41,6 +42,45 @@ std::vector<int> OpenDescriptors() {
     }
     closedir(dir);
     return fds;
+}
+
+// The drive's entries as made: folders, files ("inside") and links with their targets.
+struct Entry {
+    const char* path;
+    char kind;   // 'd' folder, 'f' file, 'l' link
+    const char* target;
+};
+const Entry DriveEntries[] = {
+    {"FILE.TXT", 'f', ""},           {"SUB", 'd', ""},
+    {"SUB/INNER.TXT", 'f', ""},      {"SUB/DEEP", 'd', ""},
+    {"SUB/UP", 'l', ".."},           {"SUB/ESC", 'l', "../../OUTSIDE~"},
+    {"IN_FILE", 'l', "FILE.TXT"},    {"IN_DIR", 'l', "SUB"},
+    {"OUT_DIR", 'l', "../OUTSIDE~"}, {"OUT_ABS", 'l', "="},
+    {"OUT_FILE", 'l', "../OUTSIDE~/OUT~1.TXT"}, {"OUT_PARENT", 'l', ".."},
+    {"CHAIN1", 'l', "CHAIN2"},       {"CHAIN2", 'l', "OUT_DIR"},
+    {"CHAIN_IN1", 'l', "CHAIN_IN2"}, {"CHAIN_IN2", 'l', "SUB"},
+    {"LOOP_A", 'l', "LOOP_B"},       {"LOOP_B", 'l', "LOOP_A"},
+    {"SELF", 'l', "SELF"},           {"DANGLING", 'l', "NOWHERE"},
+    {"DANGLING_OUT", 'l', "../OUTSIDE~/NEW.TXT"},
+    {"PROC_ROOT", 'l', "/proc/self/root="},
+    {"PROC_CWD", 'l', "/proc/self/cwd"},
+};
+
+// A link target with "=" standing for the outside folder's absolute path.
+std::string Target(const Entry& entry, const std::string& outside) {
+    std::string target = entry.target;
+    size_t at = target.find('=');
+    return at == std::string::npos ? target : target.replace(at, 1, outside);
+}
+
+bool AsMade(const std::string& path, const Entry& entry, const std::string& outside) {
+    struct stat st{};
+    if (lstat(path.c_str(), &st) != 0) return false;
+    if (entry.kind == 'd') return S_ISDIR(st.st_mode) && (st.st_mode & 0777) == 0755;
+    if (entry.kind == 'f') return S_ISREG(st.st_mode) && st.st_size == 6 && (st.st_mode & 0777) == 0644;
+    char target[4096];
+    ssize_t n = readlink(path.c_str(), target, sizeof target);
+    return S_ISLNK(st.st_mode) && n >= 0 && std::string(target, static_cast<size_t>(n)) == Target(entry, outside);
 }
 
 }  // namespace
@@ -84,37 +124,35 @@ DriveFixture::~DriveFixture() {
     fs::remove_all(base_, ec);
 }
 
+// Puts back what an input changed: entries that are not the drive's go, and those
+// missing or changed are made again (a file changed in place is rewritten).
 void DriveFixture::RebuildRoot() {
-    // The root's entries go, the root itself stays, so that the folder holding it is not changed.
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(root_, ec))) MakeDir(root_);
-    std::vector<fs::path> entries;
-    for (fs::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
-    for (const fs::path& entry : entries) fs::remove_all(entry, ec);
-    const std::string r = root_ + "/";
-    MakeFile(r + "FILE.TXT", "inside");
-    MakeDir(r + "SUB");
-    MakeFile(r + "SUB/INNER.TXT", "inside");
-    MakeDir(r + "SUB/DEEP");
-    MakeLink("..", r + "SUB/UP");
-    MakeLink("../../OUTSIDE~", r + "SUB/ESC");
-    MakeLink("FILE.TXT", r + "IN_FILE");
-    MakeLink("SUB", r + "IN_DIR");
-    MakeLink("../OUTSIDE~", r + "OUT_DIR");
-    MakeLink(outside_, r + "OUT_ABS");
-    MakeLink("../OUTSIDE~/OUT~1.TXT", r + "OUT_FILE");
-    MakeLink("..", r + "OUT_PARENT");
-    MakeLink("CHAIN2", r + "CHAIN1");
-    MakeLink("OUT_DIR", r + "CHAIN2");
-    MakeLink("CHAIN_IN2", r + "CHAIN_IN1");
-    MakeLink("SUB", r + "CHAIN_IN2");
-    MakeLink("LOOP_B", r + "LOOP_A");
-    MakeLink("LOOP_A", r + "LOOP_B");
-    MakeLink("SELF", r + "SELF");
-    MakeLink("NOWHERE", r + "DANGLING");
-    MakeLink("../OUTSIDE~/NEW.TXT", r + "DANGLING_OUT");
-    MakeLink("/proc/self/root" + outside_, r + "PROC_ROOT");
-    MakeLink("/proc/self/cwd", r + "PROC_CWD");
+    for (const char* folder : {"", "SUB", "SUB/DEEP"}) {
+        std::string dir = root_ + (*folder ? "/" : "") + folder;
+        std::vector<fs::path> extras;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string relative = it->path().string().substr(root_.size() + 1);
+            bool known = std::any_of(std::begin(DriveEntries), std::end(DriveEntries),
+                                     [&](const Entry& e) { return relative == e.path; });
+            if (!known) extras.push_back(it->path());
+        }
+        for (const fs::path& extra : extras) fs::remove_all(extra, ec);
+    }
+    for (const Entry& entry : DriveEntries) {
+        std::string path = root_ + "/" + entry.path;
+        if (AsMade(path, entry, outside_)) continue;
+        if (entry.kind != 'd' || !fs::is_directory(fs::symlink_status(path, ec))) fs::remove_all(path, ec);
+        if (entry.kind == 'd') {
+            if (!fs::is_directory(fs::symlink_status(path, ec))) MakeDir(path);
+            chmod(path.c_str(), 0755);
+        } else if (entry.kind == 'f') {
+            MakeFile(path, "inside");
+        } else {
+            MakeLink(Target(entry, outside_), path);
+        }
+    }
 }
 
 std::string DriveFixture::State(const std::string& path) const {

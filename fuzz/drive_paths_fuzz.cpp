@@ -40,6 +40,7 @@ std::string Path(fuzz::Input& in) {
 bool HoldsOutsideMark(const std::string& text) { return text.find(DriveFixture::OutsideMark) != std::string::npos; }
 
 struct Run {
+    std::vector<uint16_t> handles;   // closed at the end
     bool changed = false;        // the drive's entries changed: it is made again afterwards
     bool opened = false;         // a file or folder was opened: the descriptors are checked
     bool markedInside = false;   // a name with the outside's mark was made inside: listings cannot tell
@@ -82,6 +83,7 @@ void OneCall(fuzz::Input& in, Run& run) {
         CpuRegs regs = fuzz::PathCall(static_cast<uint16_t>(0x3D00 | (extra % 3)), path);
         if (fuzz::Carry(regs)) return;
         run.opened = true;
+        run.handles.push_back(regs.AX);
         RequireInsideContent(regs.AX);
         return;
     }
@@ -97,6 +99,7 @@ void OneCall(fuzz::Input& in, Run& run) {
         CpuRegs regs = fuzz::Dos(ax, 0, extra & 0x01, buffers);
         if (fuzz::Carry(regs)) return;
         run.changed = run.opened = true;
+        run.handles.push_back(regs.AX);
         run.markedInside |= marked;
         return;
     }
@@ -128,15 +131,26 @@ void OneCall(fuzz::Input& in, Run& run) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static DriveFixture fixture;
-    headless::Setup setup;
-    setup.driveRoot = fixture.root();
-    headless::Boot(setup);
+    // A machine is booted again only after an input changed the drive behind it;
+    // else the handles are closed and the current directory is the root again.
+    static bool boot = true;
+    if (boot) {
+        headless::Setup setup;
+        setup.driveRoot = fixture.root();
+        headless::Boot(setup);
+        boot = false;
+    }
     fuzz::Input in(data, size);
     Run run;
     for (int calls = 0; calls < 8 && !in.Empty(); ++calls) OneCall(in, run);
     std::string what;
     fuzz::Require(fixture.OutsideUnchanged(what), what);
     if (run.opened) fuzz::Require(fixture.OpenOnlyInside(what), what);
-    if (run.changed) fixture.RebuildRoot();
+    for (uint16_t handle : run.handles) fuzz::Close(handle);
+    fuzz::PathCall(0x3B00, "C:\\");
+    if (run.changed) {
+        fixture.RebuildRoot();
+        boot = true;
+    }
     return 0;
 }
