@@ -37,7 +37,9 @@ std::string Path(fuzz::Input& in) {
     return path;
 }
 
-bool HoldsOutsideMark(const std::string& text) { return text.find(DriveFixture::OutsideMark) != std::string::npos; }
+bool HoldsOutsideMark(const std::string& text) {
+    return text.find(DriveFixture::OutsideMark) != std::string::npos;
+}
 
 struct Run {
     std::vector<uint16_t> handles;   // closed at the end

@@ -34,8 +34,9 @@ void CheckTextLines(const std::string& content) {
     for (uint16_t k = 1; k <= lines; ++k) {
         uint16_t start = image.LineStart[k];
         uint16_t next = image.LineStart[k + 1];
-        if (start > next || (start == next && k < lines)) fuzz::Fail("line starts out of order at " + std::to_string(k));
-        if (FixedForDisplay == 0 && k > 1 && (start < 2 || image.Bytes[start - 2] != 0x0D || image.Bytes[start - 1] != 0x0A))
+        if (start >= next) fuzz::Fail("line starts out of order at " + std::to_string(k));
+        const bool afterCrLf = start >= 2 && image.Bytes[start - 2] == 0x0D && image.Bytes[start - 1] == 0x0A;
+        if (FixedForDisplay == 0 && k > 1 && !afterCrLf)
             fuzz::Fail("text line " + std::to_string(k) + " does not follow CR LF");
     }
     if (lines >= 1) fuzz::Require(image.LineStart[1] == 0, "the first line does not start the block");
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(image.ByteCount == std::min<size_t>(content.size(), ImageBytes), "the block's size");
     // The block is the file's start; only the NUL fix may have made NULs blanks.
     fuzz::Require(std::equal(content.begin(), content.begin() + image.ByteCount, image.Bytes,
-                             [](char c, uint8_t b) { return static_cast<uint8_t>(c) == b || (c == 0 && b == 0x20); }),
+                             [](char c, uint8_t b) { return static_cast<uint8_t>(c) == b || (!c && b == 0x20); }),
                   "the block differs from the file's start");
     if (HexMode == 1) {
         fuzz::Require(image.LineCount == (image.ByteCount + 15) / 16, "the hex lines are not the block's rows");

@@ -52,13 +52,15 @@ bool Reference(const std::string& pattern, const std::string& name) {
     size_t dot = name.rfind('.');
     std::string base = dot == std::string::npos ? name : name.substr(0, dot);
     std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-    return ReferencePart(pattern.substr(0, patternDot), base) && ReferencePart(pattern.substr(patternDot + 1), extension);
+    return ReferencePart(pattern.substr(0, patternDot), base) &&
+           ReferencePart(pattern.substr(patternDot + 1), extension);
 }
 
 // Names a DOS listing can hold: no leading dot, no '\', no byte below 20h.
 bool Listable(const std::string& name) {
     if (name.empty() || name[0] == '.') return false;
-    return std::none_of(name.begin(), name.end(), [](char c) { return c == '\\' || static_cast<uint8_t>(c) < 0x20; });
+    auto barred = [](char c) { return c == '\\' || static_cast<uint8_t>(c) < 0x20; };
+    return std::none_of(name.begin(), name.end(), barred);
 }
 
 struct Fixture {
@@ -125,9 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (attributes & 0x10)
         for (const std::string& name : fixture.folders) take(name);
     if (made) take(extra);
+    const std::string shown = "the pattern " + fuzz::Shown(pattern);
     for (const std::string& name : expected)
-        if (found.count(name) == 0) fuzz::Fail("the pattern " + fuzz::Shown(pattern) + " missed " + fuzz::Shown(name));
+        if (found.count(name) == 0) fuzz::Fail(shown + " missed " + fuzz::Shown(name));
     for (const std::string& name : found)
-        if (expected.count(name) == 0) fuzz::Fail("the pattern " + fuzz::Shown(pattern) + " took " + fuzz::Shown(name));
+        if (expected.count(name) == 0) fuzz::Fail(shown + " took " + fuzz::Shown(name));
     return 0;
 }

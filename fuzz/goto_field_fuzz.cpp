@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (outcome.how == headless::Outcome::Ended) return 0;   // Esc, then Y at the exit prompt
 
     const uint16_t most = lines == 0 ? 1 : static_cast<uint16_t>(lines);
-    fuzz::Require(TopLine >= 1 && TopLine <= most, "the top line " + std::to_string(TopLine) + " lies outside the file");
+    if (TopLine < 1 || TopLine > most) fuzz::Fail("the top line lies outside the file: " + std::to_string(TopLine));
     if (!DialogUp()) {
         if (WindowCount == 1) RequirePageFrom(TopLine, lines);
         return 0;

@@ -24,7 +24,8 @@ inline bool SameColour(const VTermColor& got, int16_t param, uint32_t rgb, bool 
 
 // The first cell of `cells` (character, attribute, row after row) that the
 // terminal does not show as the PC would, as "row R col C: what"; empty when all agree.
-inline std::string Mismatch(const VirtualTerminal& vt, const uint8_t* cells, terminal::ColourDepth depth, bool utf8) {
+inline std::string Mismatch(const VirtualTerminal& vt, const uint8_t* cells, terminal::ColourDepth depth,
+                            bool utf8) {
     using namespace terminal;
     CellStyle styles[256];
     for (int attr = 0; attr < 256; ++attr) styles[attr] = StyleOf(static_cast<uint8_t>(attr), depth);
