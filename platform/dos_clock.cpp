@@ -54,15 +54,19 @@ int64_t HostMicroseconds() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// A program that polls the time in a loop waits a little between readings.
+// The PC's timer interrupt, which moves DOS's clock: 1,193,182 Hz / 65,536 (18.2 Hz).
+constexpr int64_t TickUs = 54925;
+
+// A time read that follows another with nothing in between (no other call, no port
+// access) comes in a loop that waits for the clock to move: it waits for the next tick.
 void IdleBeforeTimeRead() {
-    static int64_t lastReadUs = 0;
-    int64_t now = HostMicroseconds();
-    if (lastReadUs != 0 && now - lastReadUs < 1000) {
-        TheMachine.devices.waitInput(1);
-        now = HostMicroseconds();
+    Machine& m = TheMachine;
+    if (m.lastTimeReadCall != 0 && m.calls == m.lastTimeReadCall + 1) {
+        int64_t now = HostMicroseconds();
+        int64_t untilTick = TickUs - now % TickUs;
+        m.devices.idle(static_cast<int>((untilTick + 999) / 1000));
     }
-    lastReadUs = now;
+    m.lastTimeReadCall = m.calls;
 }
 
 void GetDate(CpuRegs& regs) {
@@ -92,7 +96,6 @@ void SetDate(CpuRegs& regs) {
 void GetTime(CpuRegs& regs) {
     IdleBeforeTimeRead();
     int64_t now = Now();
-    TheMachine.lastClockReadCs = now;
     int64_t cs = now - FloorDiv(now, DayCs) * DayCs;
     regs.CX = MakeWord(static_cast<uint8_t>(cs / 360000), static_cast<uint8_t>(cs / 6000 % 60));
     regs.DX = MakeWord(static_cast<uint8_t>(cs / 100 % 60), static_cast<uint8_t>(cs % 100));

@@ -12,6 +12,7 @@
 #include "platform/drive.h"
 #include "platform/file_handles.h"
 #include "platform/machine.h"
+#include "platform/stall_guard.h"
 
 namespace files {
 
@@ -70,11 +71,12 @@ void OpenAsHandle(CpuRegs& regs, const std::string& host, int flags, Access acce
         close(fd);
         return DosFail(regs, ErrAccessDenied);
     }
-    // A device stays non-blocking, so that a read with nothing to give ends instead of waiting.
+    // A device, and a file opened for reading only, stays non-blocking, so that a read
+    // with nothing to give ends instead of waiting (a pseudo-file such as /proc/kmsg).
     struct stat st;
     bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     int status = fcntl(fd, F_GETFL);
-    if (regular && status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    if (regular && access != ReadOnly && status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     if (truncate && regular && ftruncate(fd, 0) != 0) {
         close(fd);
         return DosFail(regs, ErrAccessDenied);
@@ -106,17 +108,25 @@ void ReadFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     if (buffers.ds != nullptr && buffers.dsSize != 0 && buffers.dsSize < count) count = buffers.dsSize;
     std::vector<uint8_t> data(count);
     std::size_t done = 0;
+    // A file that ignores O_NONBLOCK and stalls ends its read at Esc or Ctrl-C.
+    stall::Arm();
     while (done < count) {
         ssize_t n = read(file->fd, data.data() + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            if (stall::StopKeyTyped()) break;
+            continue;
+        }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;  // a device with nothing more now
         if (n < 0) {
             if (done > 0) break;  // the error shows at the next read
-            return DosFail(regs, errno == EBADF ? ErrInvalidHandle : ErrAccessDenied);
+            int error = errno;
+            stall::Disarm();
+            return DosFail(regs, error == EBADF ? ErrInvalidHandle : ErrAccessDenied);
         }
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }
+    stall::Disarm();
     drive::PutBytes(buffers.ds, regs.DS, regs.DX, data.data(), done);
     regs.AX = static_cast<uint16_t>(done);
     DosSucceed(regs);

@@ -33,6 +33,7 @@ void DosCall(CpuRegs& regs, const CallBuffers& buffers) {
 }  // namespace
 
 void CallInterrupt(uint8_t number, CpuRegs& regs, const CallBuffers& buffers) {
+    ++TheMachine.calls;
     TheMachine.devices.tick();
     switch (number) {
     case 0x10: BiosVideo(regs); break;
@@ -54,6 +55,7 @@ uint8_t* PcMemory(uint16_t segment, uint16_t offset) {
 
 uint8_t PortIn(uint16_t port) {
     Machine& m = TheMachine;
+    ++m.calls;
     m.devices.tick();
     uint8_t value = 0xFF;
     switch (port) {
@@ -77,6 +79,7 @@ uint8_t PortIn(uint16_t port) {
 
 void PortOut(uint16_t port, uint8_t value) {
     Machine& m = TheMachine;
+    ++m.calls;
     m.devices.tick();
     switch (port) {
     case ColorSelectPort:

@@ -14,6 +14,9 @@ void NoPortWatch(uint16_t, uint8_t, bool) {}
 void NoConsole(uint8_t) {}
 int64_t NoClock() { return 0; }
 void NoEnd(int) {}
+void NoIdle(int) {}
+void NoScroll(bool, int, uint8_t, int, int, int, int) {}
+void NoShow() {}
 
 // A front end that leaves a device out gets one that does nothing.
 Devices Completed(Devices d) {
@@ -24,6 +27,9 @@ Devices Completed(Devices d) {
     if (!d.consoleOut) d.consoleOut = NoConsole;
     if (!d.localTimeCs) d.localTimeCs = NoClock;
     if (!d.endProgram) d.endProgram = NoEnd;
+    if (!d.idle) d.idle = NoIdle;
+    if (!d.scrolled) d.scrolled = NoScroll;
+    if (!d.showDisplay) d.showDisplay = NoShow;
     return d;
 }
 
@@ -42,7 +48,10 @@ void BlankDisplays() {
 
 void BootMachine(const MachineConfig& config) {
     Machine& m = TheMachine;
-    std::memset(m.memory, 0, MemorySize);
+    // A new process's memory is already zero: only a machine booted before needs clearing.
+    static bool bootedBefore = false;
+    if (bootedBefore) std::memset(m.memory, 0, MemorySize);
+    bootedBefore = true;
     BlankDisplays();
     m.config = config;
     m.devices = Completed(config.devices);
@@ -68,7 +77,8 @@ void BootMachine(const MachineConfig& config) {
     m.dosMinor = config.dosMinor;
     m.screenUp = config.screenUp;
     m.clockOffsetCs = 0;
-    m.lastClockReadCs = 0;
+    m.calls = 0;
+    m.lastTimeReadCall = 0;
     m.scrambleSegments = false;
 
     InitMemoryChain(config.conventionalKb);

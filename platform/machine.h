@@ -56,6 +56,16 @@ struct Devices {
     int64_t (*localTimeCs)();
     // Ends the program with this exit code; never returns.
     void (*endProgram)(int code);
+    // Let about ms milliseconds pass, keeping the front end up to date; keys that
+    // come meanwhile join the keyboard queue. A test machine's clock never really waits.
+    void (*idle)(int ms);
+    // Display memory's rows top-bottom, columns left-right (0-based, within the
+    // screen) moved up or down by `lines`, fewer than the rectangle's height; the
+    // rows left behind were blanked in attribute `attr`.
+    void (*scrolled)(bool up, int lines, uint8_t attr, int top, int left, int bottom, int right);
+    // Bring the front end up to date with display memory now: a host call that
+    // may wait (a file read) comes next.
+    void (*showDisplay)();
 };
 
 // How a machine is set up at boot.
@@ -96,7 +106,8 @@ struct Machine {
     uint8_t dosMajor, dosMinor;
     bool screenUp;
     int64_t clockOffsetCs;              // added to the host's clock by 2Ah/2Ch; set by 2Bh/2Dh
-    int64_t lastClockReadCs;            // for the idle wait of polled clock reads
+    uint32_t calls;                     // interrupt calls and port accesses so far
+    uint32_t lastTimeReadCall;          // the value of `calls` at the last time read (2Ch)
 
     uint8_t statusPort;                 // last value read from 3DAh (bit 0 toggles at every read)
     bool scrambleSegments;              // test machines: every interrupt call returns DS = ES = DEADh

@@ -6,11 +6,12 @@
 #include <cstring>
 
 #include "platform/terminal/terminal.h"
+#include "tcrest_version.h"
 #include "treebuild/treebuild.h"
 
 namespace {
 
-const char* const VersionText = "Version 1.0";
+const char* const VersionText = "Version " TCREST_VERSION;
 const char* const DateText = "July 1989";
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/terminal/terminal.h"
+#include "tcrest_version.h"
 #include "viewer/viewer.h"
 
 int main(int argc, char** argv) {
@@ -18,8 +19,8 @@ int main(int argc, char** argv) {
     }
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         SetTitleStrings();
-        std::printf("TCRESTVW %s %s\n", VersionText, DateText);
+        std::printf("TCRESTVW Version %s %s\n", TCREST_VERSION, DateText);
         return 0;
     }
-    return RunOnTerminal(argc, argv, ViewerMain, {"tcrestvw", true});
+    return RunOnTerminal(argc, argv, ViewerMain, {"tcrestvw", true, "Esc then Y"});
 }

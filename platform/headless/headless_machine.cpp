@@ -53,6 +53,8 @@ void WaitInput(int timeoutMs) {
 
 void Tick() {}
 
+void ShowDisplay() {}
+
 void Tone(uint16_t divisor) { S().toneLog.push_back(divisor); }
 
 void PortTouched(uint16_t port, uint8_t value, bool write) {
@@ -101,7 +103,8 @@ void Boot(const Setup& setup) {
     config.startDir = setup.startDir.empty() ? config.driveRoot : setup.startDir;
     config.args = setup.args;
     config.screenUp = true;
-    config.devices = Devices{WaitInput, Tick, Tone, PortTouched, ConsoleOut, LocalTimeCs, EndProgram};
+    // The virtual clock moves at every reading and never waits; scrolls are only in display memory.
+    config.devices = Devices{WaitInput, Tick, Tone, PortTouched, ConsoleOut, LocalTimeCs, EndProgram, nullptr, nullptr, ShowDisplay};
     BootMachine(config);
     for (const Key& key : setup.keys) PushKey(key.ch, key.scan);
     oldDrive.reset();  // the previous machine's drive goes once the new machine is up

@@ -180,6 +180,10 @@ const KeySequence* LongestMatch(const std::string& s, bool& longerPossible) {
     return nullptr;
 }
 
+// A byte with the eighth bit set as a terminal's 8-bit Meta sends it (xterm's
+// default: Alt-h is E8h): the Alt key of the byte below 80h, or 0 when that has none.
+uint8_t MetaAltScan(unsigned char b) { return b >= 0xA0 ? AltScanOf(static_cast<char>(b & 0x7F)) : 0; }
+
 // Bytes of a UTF-8 character by its first byte; 0 for a byte that cannot start one.
 size_t Utf8Length(unsigned char b) {
     if (b >= 0xC2 && b <= 0xDF) return 2;
@@ -218,8 +222,11 @@ void KeyDecoder::Decode(bool settle, std::vector<PcKey>& keys) {
     while (!pending_.empty()) {
         auto first = static_cast<unsigned char>(pending_[0]);
         if (first >= 0x80) {
-            size_t len = utf8_ ? Utf8Length(first) : 0;
+            // A byte outside a whole UTF-8 sequence is no typed character: it is
+            // 8-bit Meta where it has an Alt key (xterm's default input), else dropped.
+            size_t len = Utf8Length(first);
             if (len == 0) {
+                if (uint8_t alt = MetaAltScan(first)) keys.push_back({0, alt});
                 pending_.erase(0, 1);
                 continue;
             }
@@ -228,14 +235,16 @@ void KeyDecoder::Decode(bool settle, std::vector<PcKey>& keys) {
                 ++have;
             if (have < len && have == pending_.size() && !settle) return;  // the rest is on its way
             if (have < len) {
+                if (uint8_t alt = have == 1 ? MetaAltScan(first) : 0) keys.push_back({0, alt});
                 pending_.erase(0, have);
                 continue;
             }
             uint32_t cp = first & (0x7F >> len);
             for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(pending_[k]) & 0x3F);
             pending_.erase(0, len);
-            // Typed text outside ASCII as its code page 437 character, if it has one.
-            int ch = CharOfCodePoint(cp);
+            // Typed text outside ASCII as its code page 437 character, if it has one
+            // (outside a UTF-8 locale the character is dropped).
+            int ch = utf8_ ? CharOfCodePoint(cp) : 0;
             if (ch >= 0x80) keys.push_back({static_cast<uint8_t>(ch), 0});
             continue;
         }

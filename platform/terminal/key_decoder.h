@@ -30,7 +30,8 @@ constexpr int EscapeWaitMs = 50;
 
 class KeyDecoder {
 public:
-    // Typed text arrives as UTF-8 (else bytes from 80h are dropped).
+    // Typed text arrives as UTF-8 (else UTF-8 characters are dropped). Either way a
+    // byte from 80h outside a UTF-8 sequence is 8-bit Meta: Alt with the byte below 80h.
     void SetUtf8(bool utf8) { utf8_ = utf8; }
     // Line feed is Enter (input from a file or pipe), not Ctrl-Enter.
     void SetLineFeedIsEnter(bool on) { lineFeedIsEnter_ = on; }

@@ -18,6 +18,18 @@ int RunOnTerminal(int argc, char** argv, void (*entry)(), const TerminalLaunch& 
     }
     terminal::TerminalTraits traits;
     if (ttyFd >= 0) traits = terminal::DetectTraits(ttyFd);
+    if (ttyFd >= 0 && !traits.cursorAddressing) {
+        if (launch.needsTerminal) {
+            const char* term = std::getenv("TERM");
+            std::fprintf(stderr, "%s: this terminal (TERM=%s) cannot show a full screen\n", launch.programName,
+                         term ? term : "");
+            return 1;
+        }
+        // A program that can do without a screen runs as it does without a terminal.
+        close(ttyFd);
+        ttyFd = -1;
+        traits = terminal::TerminalTraits{};
+    }
 
     MachineConfig config;
     // A terminal without colours gets the monochrome adapter's mode.
@@ -29,7 +41,7 @@ int RunOnTerminal(int argc, char** argv, void (*entry)(), const TerminalLaunch& 
         std::free(cwd);
     }
     for (int i = 1; i < argc; ++i) config.args.emplace_back(argv[i]);
-    terminal::SetUpFrontEnd(ttyFd, traits);
+    terminal::SetUpFrontEnd(ttyFd, traits, launch.leaveKeys);
     config.devices = terminal::FrontEndDevices();
     BootMachine(config);
 

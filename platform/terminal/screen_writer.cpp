@@ -72,8 +72,10 @@ static std::vector<std::string> Wrap(const std::string& text, int width) {
 // A few words asking for a larger terminal: the longest wording that fits its size.
 void ScreenWriter::AppendNotice(std::string& out) {
     std::string size = "(now " + std::to_string(cols_) + "x" + std::to_string(rows_) + ")";
+    std::string leave = leaveKeys_ ? std::string(" To leave: ") + leaveKeys_ + "." : "";
     const std::string wordings[] = {
-        "Please make this terminal at least 80x25 " + size + ".",
+        "Please make this terminal at least 80x25 " + size + "." + leave,
+        "Needs 80x25 " + size + "." + leave,
         "Needs 80x25 " + size,
         "Needs 80x25",
         "80x25",

@@ -26,8 +26,14 @@ public:
     void Configure(ColourDepth depth, bool utf8, bool linuxConsole = false);
     // The terminal's size; a change redraws the whole screen at the next update.
     void SetSize(int cols, int rows);
-    // Forget what the terminal shows: the next update redraws everything.
-    void Invalidate() { valid_ = false; }
+    // Forget what the terminal shows: the next update redraws everything and
+    // sets the cursor's visibility anew.
+    void Invalidate() {
+        valid_ = false;
+        cursorShown_ = true;
+    }
+    // Keys that leave the program, named in the too-small notice (nullptr: none).
+    void SetLeaveKeys(const char* keys) { leaveKeys_ = keys; }
 
     // Appends to `out` what turns the terminal from the last update into `cells`
     // (4,000 bytes: character, attribute, row after row) with this cursor.
@@ -48,6 +54,7 @@ private:
     int rows_ = ScreenRows;
     bool valid_ = false;           // sent_ and the terminal agree
     bool noticeShown_ = false;
+    const char* leaveKeys_ = nullptr;
     uint16_t sent_[ScreenCells] = {};
     CellStyle style_;              // the terminal's current SGR state
     int termRow_ = -1;             // the terminal's cursor, -1 = not known

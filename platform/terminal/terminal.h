@@ -5,6 +5,7 @@
 struct TerminalLaunch {
     const char* programName;  // for messages on the standard error
     bool needsTerminal;       // without a terminal: message and exit code 1 (else the screen is kept in memory)
+    const char* leaveKeys = nullptr;  // how to leave, named in the too-small notice ("Esc then Y")
 };
 
 // Boots the machine (video mode from the terminal, drive from TCREST_DRIVE, the

@@ -21,10 +21,6 @@ namespace {
 
 constexpr int RefreshIntervalMs = 16;   // about 60 pictures a second while the program works
 constexpr int BellGroupMs = 150;        // tones closer than this are one burst: one bell
-// A program that polls for a key in a tight loop sleeps this long at each empty
-// poll once it has spun for a while; a key or a resize still wakes it at once.
-constexpr int IdlePollMs = 20;
-constexpr int SpinPollsBeforeIdle = 50;
 
 struct FrontEnd {
     int ttyFd = -1;
@@ -39,7 +35,6 @@ struct FrontEnd {
     int64_t lastFlushMs = 0;
     int64_t lastToneMs = 0;
     int64_t lastEmptyPollMs = -1;   // when a short wait last ended without a key
-    int emptyPolls = 0;             // short waits in a row that came back empty at once
     int ticksSinceWait = 0;         // interrupt calls and port accesses since the last wait
     bool toneSeen = false;
     std::string transcript;
@@ -80,6 +75,7 @@ CursorState CursorNow() {
 void Flush() {
     if (!front.screenUp) return;
     if (TakeResize()) TakeSize();
+    if (ResumeScreen()) front.writer.Invalidate();
     front.out.clear();
     front.writer.Update(DisplayMemory(), CursorNow(), front.out);
     if (front.writer.ShapeChanged()) NoteCursorShapeChanged(front.traits.linuxConsole);
@@ -116,6 +112,40 @@ void InputEnded() {
     front.inputEnded = true;
 }
 
+// Takes in what comes within waitMs (-1: until something does): keys into the
+// queue, a resize onto the display. The decoder's pending sequences shorten the wait.
+void PollInput(int waitMs) {
+    int pending = front.decoder.PendingWaitMs(NowMs());
+    if (pending >= 0 && (waitMs < 0 || pending < waitMs)) waitMs = pending;
+    // Input that has ended is left out; the signal pipe alone (or nothing) then keeps the wait.
+    bool input = front.inputFd >= 0 && !front.inputEnded;
+    pollfd fds[2];
+    nfds_t count = 0;
+    pollfd* signals = nullptr;
+    pollfd* keys = nullptr;
+    if (SignalPipeFd() >= 0) {
+        signals = &fds[count++];
+        *signals = {SignalPipeFd(), POLLIN, 0};
+    }
+    if (input) {
+        keys = &fds[count++];
+        *keys = {front.inputFd, POLLIN, 0};
+    }
+    if (poll(fds, count, waitMs) < 0) {
+        if (errno != EINTR && keys) InputEnded();
+        return;
+    }
+    if (signals && (signals->revents & POLLIN) && TakeResize()) {
+        TakeSize();
+        Flush();
+    }
+    if (keys && (keys->revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+        if ((keys->revents & POLLNVAL) || !ReadInput()) InputEnded();
+    }
+    front.decoder.Expire(NowMs(), front.keys);
+    Deliver();
+}
+
 // Waits up to timeoutMs (-1: for ever) until a key is in the queue, keeping the
 // display up to date with resizes meanwhile.
 void WaitForInput(int timeoutMs, int64_t start) {
@@ -132,45 +162,33 @@ void WaitForInput(int timeoutMs, int64_t start) {
         }
         bool have = KeyAvailable();
         if (polled && (have || (deadline >= 0 && now >= deadline))) return;
-        int wait = have ? 0 : deadline < 0 ? -1 : static_cast<int>(deadline > now ? deadline - now : 0);
-        int pending = front.decoder.PendingWaitMs(now);
-        if (pending >= 0 && (wait < 0 || pending < wait)) wait = pending;
-
-        pollfd fds[2] = {{front.inputFd, POLLIN, 0}, {SignalPipeFd(), POLLIN, 0}};
-        int count = fds[1].fd >= 0 ? 2 : 1;
-        int ready = poll(fds, static_cast<nfds_t>(count), wait);
+        PollInput(have ? 0 : deadline < 0 ? -1 : static_cast<int>(deadline > now ? deadline - now : 0));
         polled = true;
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            InputEnded();
-            continue;
-        }
-        if (count == 2 && (fds[1].revents & POLLIN)) {
-            if (TakeResize()) {
-                TakeSize();
-                Flush();
-            }
-        }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-            if ((fds[0].revents & POLLNVAL) || !ReadInput()) InputEnded();
-        }
     }
 }
 
 void WaitInput(int timeoutMs) {
     fflush(stdout);
+    front.out.clear();
     Flush();
+    bool drew = !front.out.empty();
     int64_t start = NowMs();
-    if (timeoutMs >= 0) {
-        // Polled again right after an empty poll, with no other call in between
-        // (the poll's own interrupt call is the one tick): the program spins on the poll.
-        bool spinning = front.lastEmptyPollMs >= 0 && start - front.lastEmptyPollMs <= 2 && front.ticksSinceWait <= 1;
-        front.emptyPolls = spinning ? front.emptyPolls + 1 : 0;
-        if (front.emptyPolls >= SpinPollsBeforeIdle && timeoutMs < IdlePollMs) timeoutMs = IdlePollMs;
-    }
+    // Polled again right after an empty poll, with no other call in between (the
+    // poll's own interrupt call is the one tick) and nothing new to show: the program
+    // only waits for a key, so the wait blocks until one comes.
+    if (timeoutMs >= 0 && !drew && front.lastEmptyPollMs >= 0 && start - front.lastEmptyPollMs <= 2 &&
+        front.ticksSinceWait <= 1)
+        timeoutMs = -1;
     WaitForInput(timeoutMs, start);
     front.lastEmptyPollMs = timeoutMs >= 0 && !KeyAvailable() ? NowMs() : -1;
     front.ticksSinceWait = 0;
+}
+
+void Idle(int ms) {
+    fflush(stdout);
+    Flush();
+    int64_t deadline = NowMs() + ms;
+    for (int64_t now = NowMs(); now < deadline; now = NowMs()) PollInput(static_cast<int>(deadline - now));
 }
 
 void Tick() {
@@ -232,10 +250,11 @@ void EndProgram(int code) { EndOnTerminal(code); }
 
 }  // namespace
 
-void SetUpFrontEnd(int ttyFd, const TerminalTraits& traits) {
+void SetUpFrontEnd(int ttyFd, const TerminalTraits& traits, const char* leaveKeys) {
     front.ttyFd = ttyFd;
     front.traits = traits;
     front.writer.Configure(traits.depth, traits.utf8, traits.linuxConsole);
+    front.writer.SetLeaveKeys(leaveKeys);
     front.decoder.SetUtf8(traits.utf8);
     if (ttyFd >= 0) {
         front.inputFd = ttyFd;
@@ -255,18 +274,22 @@ Devices FrontEndDevices() {
     devices.consoleOut = ConsoleOut;
     devices.localTimeCs = LocalTimeCs;
     devices.endProgram = EndProgram;
+    devices.idle = Idle;
+    devices.showDisplay = Flush;
     return devices;
 }
 
 bool StartScreen() {
     if (front.ttyFd < 0) return false;
     fflush(stdout);
-    if (!EnterScreen(front.ttyFd)) return false;
+    if (!EnterScreen(front.ttyFd, front.traits.alternateScreen)) return false;
     front.screenUp = true;
     TheMachine.screenUp = true;
     TakeSize();
     front.writer.Invalidate();
-    Flush();
+    // The first picture waits for the program's first screen: its first wait for a
+    // key, or the first periodic refresh, whichever comes first.
+    front.lastFlushMs = CoarseNowMs();
     return true;
 }
 

@@ -12,7 +12,8 @@ namespace terminal {
 
 // Before boot. ttyFd is the controlling terminal, or -1 for none: then the
 // screen lives in memory only and keys come from the standard input.
-void SetUpFrontEnd(int ttyFd, const TerminalTraits& traits);
+// leaveKeys: how to leave the program, for the too-small notice (nullptr: not said).
+void SetUpFrontEnd(int ttyFd, const TerminalTraits& traits, const char* leaveKeys = nullptr);
 Devices FrontEndDevices();
 
 // Raw mode and the alternate screen, the first full picture; the machine's

@@ -13,13 +13,27 @@
 namespace terminal {
 namespace {
 
-// The terminfo colour count of `term`, -2 when terminfo does not know it.
-int TerminfoColours(const char* term, int fd) {
+struct TerminfoEntry {
+    int colours = -2;   // -2 when terminfo does not know the terminal
+    bool cursorAddressing = true;
+    bool alternateScreen = true;
+};
+
+// A string capability that the entry has (tigetstr gives 0 for absent, -1 for not a string).
+bool HasString(const char* name) {
+    const char* value = tigetstr(const_cast<char*>(name));
+    return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != 0;
+}
+
+TerminfoEntry ReadTerminfo(const char* term, int fd) {
+    TerminfoEntry entry;
     int error = 0;
-    if (setupterm(term, fd, &error) != 0) return -2;
-    int colours = tigetnum(const_cast<char*>("colors"));
+    if (setupterm(term, fd, &error) != 0) return entry;
+    entry.colours = tigetnum(const_cast<char*>("colors"));
+    entry.cursorAddressing = HasString("cup");
+    entry.alternateScreen = HasString("smcup");
     del_curterm(cur_term);
-    return colours;
+    return entry;
 }
 
 bool LocaleIsUtf8() {
@@ -50,8 +64,13 @@ ColourDepth DepthFor(const char* term, const char* colorTerm, const char* noColo
 TerminalTraits DetectTraits(int fd) {
     TerminalTraits traits;
     const char* term = std::getenv("TERM");
-    int colours = term && *term ? TerminfoColours(term, fd) : -1;
-    traits.depth = DepthFor(term, std::getenv("COLORTERM"), std::getenv("NO_COLOR"), colours);
+    TerminfoEntry entry;
+    if (term && *term) entry = ReadTerminfo(term, fd);
+    else entry.colours = -1;
+    traits.depth = DepthFor(term, std::getenv("COLORTERM"), std::getenv("NO_COLOR"), entry.colours);
+    // "dumb" cannot move the cursor even where terminfo lacks its entry.
+    traits.cursorAddressing = entry.cursorAddressing && !(term && std::strcmp(term, "dumb") == 0);
+    traits.alternateScreen = entry.alternateScreen;
     traits.utf8 = LocaleIsUtf8();
     traits.linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
     return traits;

@@ -1,4 +1,5 @@
-// What the user's terminal can show: its colours and whether it takes UTF-8.
+// What the user's terminal can show: its colours, whether it takes UTF-8, and
+// whether it can address the cursor and has an alternate screen.
 #pragma once
 
 #include "platform/terminal/colours.h"
@@ -8,11 +9,15 @@ namespace terminal {
 struct TerminalTraits {
     ColourDepth depth = ColourDepth::Colours16;
     bool utf8 = true;
-    bool linuxConsole = false;   // TERM=linux: its own cursor shape sequence
+    bool linuxConsole = false;      // TERM=linux: its own cursor shape sequence
+    bool cursorAddressing = true;   // false where terminfo has no `cup` (TERM=dumb): no full screen
+    bool alternateScreen = true;    // false where terminfo has no `smcup` (TERM=linux, vt100)
 };
 
 // From the environment (TERM, COLORTERM, NO_COLOR), the terminfo entry of TERM
-// (its colour count) and the locale's character set. `fd` is the terminal.
+// (its colour count, cursor addressing and alternate screen) and the locale's
+// character set. `fd` is the terminal. A TERM that is unset or unknown to
+// terminfo is taken as an ANSI terminal with both.
 TerminalTraits DetectTraits(int fd);
 
 // The colour depth for a terminfo colour count and the environment's words.

@@ -19,7 +19,18 @@ termios savedModes;
 volatile sig_atomic_t entered = 0;
 volatile sig_atomic_t shapeChanged = 0;
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
 int signalPipe[2] = {-1, -1};
+termios rawModes;
+bool alternate = true;
+
+// While the screen is up: Alt sends Esc before the key in xterm (meta sends escape,
+// 1036) and the mouse wheel sends arrow keys in the alternate screen (1007). The
+// terminal's own settings are saved first (XTSAVE) and put back at the end
+// (XTRESTORE); a terminal without XTRESTORE gets its defaults (both off).
+const char ModesOn[] = "\x1b[?1036h\x1b[?1007h";
+const char ModesSave[] = "\x1b[?1036;1007s";
+const char ModesBack[] = "\x1b[?1007l\x1b[?1036l\x1b[?1036;1007r";
 
 // Every signal whose default action ends the process: first those sent from
 // outside (or by a closed pipe or a resource limit), then the crashes.
@@ -29,7 +40,7 @@ constexpr int EndingCount = sizeof EndingSignals / sizeof EndingSignals[0];
 constexpr int SentEndings = 10;
 struct sigaction savedEnding[EndingCount];
 bool endingIn[EndingCount];
-struct sigaction savedWinch, savedTstp, savedTtin, savedTtou;
+struct sigaction savedWinch, savedCont, savedTstp, savedTtin, savedTtou;
 bool handlersIn = false;
 // A stack of its own, so that a crash from an overflowed stack still restores the terminal.
 alignas(16) char alternateStack[64 * 1024];
@@ -39,11 +50,17 @@ void Restore() {
     if (!entered) return;
     entered = 0;
     static const char reset[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+    // Without an alternate screen the program's picture is cleared away instead.
+    static const char resetInPlace[] = "\x1b[0m\x1b[?25h\x1b[H\x1b[2J";
     static const char shape[] = "\x1b[0 q";
     static const char linuxShape[] = "\x1b[?0c";
     if (shapeChanged == 1) WriteAll(ttyFd, shape, sizeof shape - 1);
     if (shapeChanged == 2) WriteAll(ttyFd, linuxShape, sizeof linuxShape - 1);
-    WriteAll(ttyFd, reset, sizeof reset - 1);
+    WriteAll(ttyFd, ModesBack, sizeof ModesBack - 1);
+    if (alternate)
+        WriteAll(ttyFd, reset, sizeof reset - 1);
+    else
+        WriteAll(ttyFd, resetInPlace, sizeof resetInPlace - 1);
     // TCSAFLUSH waits for the output and discards input that nobody read.
     while (tcsetattr(ttyFd, TCSAFLUSH, &savedModes) < 0 && errno == EINTR) {
     }
@@ -65,6 +82,33 @@ void OnWinch(int) {
         // The pipe is full: a wake-up is already pending.
     }
     errno = savedErrno;
+}
+
+// Continued after a stop: the shell has the terminal in its own modes again.
+// The screen comes back at the next refresh (ResumeScreen), woken through the pipe.
+void OnContinue(int) {
+    int savedErrno = errno;
+    continued = 1;
+    resized = 1;
+    char byte = 'c';
+    if (write(signalPipe[1], &byte, 1) < 0) {
+        // The pipe is full: a wake-up is already pending.
+    }
+    errno = savedErrno;
+}
+
+// The alternate screen (where there is one) cleared, and the modes for Alt and
+// the wheel; `save` keeps the terminal's own settings of those first (only when
+// the screen first goes up: after a stop they are still the program's).
+void WriteScreenModes(bool save) {
+    static const char enter[] = "\x1b[?1049h\x1b[H\x1b[2J";
+    static const char enterInPlace[] = "\x1b[H\x1b[2J";
+    if (save) WriteAll(ttyFd, ModesSave, sizeof ModesSave - 1);
+    WriteAll(ttyFd, ModesOn, sizeof ModesOn - 1);
+    if (alternate)
+        WriteAll(ttyFd, enter, sizeof enter - 1);
+    else
+        WriteAll(ttyFd, enterInPlace, sizeof enterInPlace - 1);
 }
 
 void InstallHandlers() {
@@ -90,6 +134,8 @@ void InstallHandlers() {
     winch.sa_handler = OnWinch;
     winch.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &winch, &savedWinch);
+    winch.sa_handler = OnContinue;
+    sigaction(SIGCONT, &winch, &savedCont);
 
     // No suspending: Ctrl-Z is a key; and a background job may still set its modes.
     struct sigaction ignore{};
@@ -106,6 +152,7 @@ void RemoveHandlers() {
     for (int i = 0; i < EndingCount; ++i)
         if (endingIn[i]) sigaction(EndingSignals[i], &savedEnding[i], nullptr);
     sigaction(SIGWINCH, &savedWinch, nullptr);
+    sigaction(SIGCONT, &savedCont, nullptr);
     sigaction(SIGTSTP, &savedTstp, nullptr);
     sigaction(SIGTTIN, &savedTtin, nullptr);
     sigaction(SIGTTOU, &savedTtou, nullptr);
@@ -118,11 +165,13 @@ void RestoreAtExit() { LeaveScreen(); }
 
 int OpenTerminal() { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); }
 
-bool EnterScreen(int fd) {
+bool EnterScreen(int fd, bool alternateScreen) {
     if (entered) return true;
     if (tcgetattr(fd, &savedModes) != 0) return false;
     ttyFd = fd;
-    termios raw = savedModes;
+    alternate = alternateScreen;
+    termios& raw = rawModes;
+    raw = savedModes;
     raw.c_iflag &= static_cast<tcflag_t>(~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF | PARMRK));
     raw.c_oflag &= static_cast<tcflag_t>(~OPOST);
     raw.c_cflag |= CS8;
@@ -142,8 +191,18 @@ bool EnterScreen(int fd) {
         RemoveHandlers();
         return false;
     }
-    static const char enter[] = "\x1b[?1049h\x1b[H\x1b[2J";
-    WriteAll(fd, enter, sizeof enter - 1);
+    WriteScreenModes(true);
+    return true;
+}
+
+bool ResumeScreen() {
+    if (!continued) return false;
+    continued = 0;
+    // Continued in the background (bg): the shell keeps the terminal until fg continues it again.
+    if (!entered || tcgetpgrp(ttyFd) != getpgrp()) return false;
+    while (tcsetattr(ttyFd, TCSANOW, &rawModes) < 0 && errno == EINTR) {
+    }
+    WriteScreenModes(false);
     return true;
 }
 

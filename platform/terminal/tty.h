@@ -9,9 +9,13 @@ namespace terminal {
 // Opens the controlling terminal for reading and writing; -1 if there is none.
 int OpenTerminal();
 
-// Raw mode, the alternate screen, and the signal handlers. False if the
-// terminal's modes cannot be read (then nothing was changed).
-bool EnterScreen(int fd);
+// Raw mode, the alternate screen (where the terminal has one), the modes for
+// Alt and the mouse wheel, and the signal handlers. False if the terminal's
+// modes cannot be read (then nothing was changed).
+bool EnterScreen(int fd, bool alternateScreen);
+// After a stop and continue in the foreground: raw mode, the alternate screen
+// and the modes again, the screen cleared. True when the caller must redraw everything.
+bool ResumeScreen();
 // Back to the terminal's own modes and main screen, the cursor shown and the
 // default colours, typed-ahead input discarded. Safe to call more than once.
 void LeaveScreen();
@@ -20,7 +24,7 @@ bool ScreenEntered();
 // The cursor's shape was changed: give the terminal's own back at the end.
 void NoteCursorShapeChanged(bool linuxConsole);
 
-// Readable after each SIGWINCH (for poll); TakeResize drains it and tells
+// Readable after each SIGWINCH and SIGCONT (for poll); TakeResize drains it and tells
 // whether the size may have changed since the last call.
 int SignalPipeFd();
 bool TakeResize();

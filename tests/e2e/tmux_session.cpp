@@ -63,12 +63,18 @@ void TmuxSession::Start(const std::vector<std::string>& command, const Options& 
     for (const auto& [name, value] : options.env) env[name] = value;
     for (const auto& [name, value] : env) baseEnv_.push_back(name + "=" + value);
 
+    // A folder of our own for the server's socket and config, removed with the session,
+    // so that no dead socket is left in tmux's shared socket folder.
+    char folder[] = "/tmp/tcrest-tmux-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return;
+    folder_ = folder;
+    socketPath_ = folder_ + "/socket";
+
     // A config of our own: no status line (the pane gets every row), dead panes
     // stay so that their exit status can be read, no delay on Esc.
-    char path[] = "/tmp/tcrest-tmux-conf-XXXXXX";
-    int fd = mkstemp(path);
+    configPath_ = folder_ + "/tmux.conf";
+    int fd = open(configPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    configPath_ = path;
     std::string conf =
         "set -g status off\n"
         "set -g remain-on-exit on\n"
@@ -105,12 +111,15 @@ void TmuxSession::Start(const std::vector<std::string>& command, const Options& 
 }
 
 TmuxSession::~TmuxSession() {
-    if (!socket_.empty()) Tmux({"kill-server"});
-    if (!configPath_.empty()) unlink(configPath_.c_str());
+    if (folder_.empty()) return;
+    Tmux({"kill-server"});
+    unlink(socketPath_.c_str());
+    unlink(configPath_.c_str());
+    rmdir(folder_.c_str());
 }
 
 std::string TmuxSession::Tmux(const std::vector<std::string>& args, int* exitCode) {
-    std::vector<std::string> argv = {"tmux", "-u", "-L", socket_};
+    std::vector<std::string> argv = {"tmux", "-u", "-S", socketPath_};
     if (!configPath_.empty()) {
         argv.push_back("-f");
         argv.push_back(configPath_);

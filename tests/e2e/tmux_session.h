@@ -20,7 +20,7 @@ public:
     };
 
     // Starts `command` (program and arguments, run without a shell) in a new
-    // server on its own socket. Started() tells whether tmux came up.
+    // server on its own socket, in a temporary folder of its own. Started() tells whether tmux came up.
     explicit TmuxSession(const std::vector<std::string>& command);
     TmuxSession(const std::vector<std::string>& command, const Options& options);
     ~TmuxSession();  // kills the server
@@ -69,8 +69,10 @@ private:
     void Start(const std::vector<std::string>& command, const Options& options);
     std::vector<std::string> Capture(bool escapes);
 
-    std::string socket_;
+    std::string socket_;      // the session's name
     std::string target_;
+    std::string folder_;      // holds the socket and the config; removed at the end
+    std::string socketPath_;
     std::string configPath_;
     std::vector<std::string> baseEnv_;
     int rows_ = 25;

@@ -108,6 +108,12 @@ const Case cases[] = {
     {"typed accented letters", {"\xc3\xa9\xc3\x87"}, {Ch('\x82', 0), Ch('\x80', 0)}},
     {"typed character without a PC glyph", {"\xe2\x82\xac" "x"}, {Ch('x', 0x2D)}},
     {"bytes that are no UTF-8", {"\xff\x9b" "x"}, {Ch('x', 0x2D)}},
+    // 8-bit Meta (xterm's default input): Alt sets the eighth bit of the key's byte
+    {"8-bit Meta Alt-h, Alt-t, Alt-g, Alt-a", {"\xe8", "\xf4", "\xe7", "\xe1"}, {AltH, AltT, AltG, AltA}, 1},
+    {"8-bit Meta then a key", {"\xe8" "x"}, {AltH, Ch('x', 0x2D)}},
+    {"8-bit Meta of a digit and a capital", {"\xb1\xc7"}, {Alt1, AltG}, 1},
+    {"8-bit Meta of a byte without an Alt key", {"\xa1" "x"}, {Ch('x', 0x2D)}},
+    {"a whole UTF-8 character stays typed text", {"\xc3\xa8"}, {Ch('\x8a', 0)}},
     // unknown sequences, mouse reports and answers to queries: dropped whole
     {"unknown keys", {"x\x1b[1;2A\x1b[99~\x1b[1;3P" "y"}, {Ch('x', 0x2D), Ch('y', 0x15)}},
     {"X10 mouse report", {"\x1b[M !!q"}, {Ch('q', 0x10)}},
@@ -185,6 +191,15 @@ TEST(KeyDecoder, LineFeedIsEnterForPipedInput) {
     std::vector<PcKey> keys;
     decoder.Feed("5\n", 2, 0, keys);
     EXPECT_EQ(Describe(keys), Describe({Ch('5', 0x06), Enter}));
+}
+
+TEST(KeyDecoder, WithoutUtf8EightBitMetaStillGivesAltKeys) {
+    KeyDecoder decoder;
+    decoder.SetUtf8(false);
+    std::vector<PcKey> keys;
+    decoder.Feed("\xe8" "x\xf4", 3, 0, keys);
+    decoder.Expire(1000, keys);
+    EXPECT_EQ(Describe(keys), Describe({AltH, Ch('x', 0x2D), AltT}));
 }
 
 TEST(KeyDecoder, WithoutUtf8HighBytesAreDropped) {

@@ -1,0 +1,210 @@
+"""The tree builder against find | sort: the trees, the walk to TCREST.TRE in
+place, the CPU of the closing pause, and system calls per directory."""
+import os
+import re
+import shutil
+import subprocess
+
+from .procs import PtyRun, Watch, cpu_ns, kill_and_reap, now_ns, spawn, spawn_detached, wait_exit
+
+MAX_DIRS = 1400       # the tree builder's table
+MAX_PATH = 63         # a DOS path, "\" included
+POOL_BUDGET = 37000   # the path pool holds 38,000 bytes
+
+
+def generated_tree(root, files_per_dir=0):
+    """40 top-level directories with 34 subdirectories each: 1,400 in all,
+    each holding files_per_dir small files."""
+    os.mkdir(root)
+    for top in range(40):
+        for sub in [None] + list(range(34)):
+            path = os.path.join(root, "DIR%02d" % top) if sub is None else \
+                os.path.join(root, "DIR%02d" % top, "SUB%02d" % sub)
+            os.mkdir(path)
+            # Half the names with an extension, half without.
+            for n in range(files_per_dir):
+                name = ("FILE%02d.TXT" if n % 2 else "FILE%02d") % n
+                with open(os.path.join(path, name), "w") as f:
+                    f.write("x\n")
+    return MAX_DIRS
+
+
+def real_tree(root, source="/usr/share"):
+    """Up to 1,400 directories of source, breadth first, names without dots,
+    paths within the tree builder's limits; the files in them as empty files
+    of the same names. Returns the number of directories."""
+    os.mkdir(root)
+    count, pool = 0, 0
+    queue = [""]
+    while queue and count < MAX_DIRS:
+        rel = queue.pop(0)
+        try:
+            entries = sorted(os.scandir(os.path.join(source, rel)), key=lambda e: e.name)
+        except OSError:
+            continue
+        for entry in entries:
+            sub = os.path.join(rel, entry.name)
+            try:
+                if entry.is_symlink():
+                    continue
+                if entry.is_dir():
+                    if "." in entry.name or len(sub) + 1 > MAX_PATH or count >= MAX_DIRS \
+                            or pool + len(sub) + 2 > POOL_BUDGET:
+                        continue
+                    os.mkdir(os.path.join(root, sub))
+                    queue.append(sub)
+                    count += 1
+                    pool += len(sub) + 2
+                elif entry.is_file():
+                    open(os.path.join(root, sub), "w").close()
+            except OSError:
+                continue
+    return count
+
+
+def time_tree_builder(program, env, drive):
+    """ms from exec to TCREST.TRE in place; the program is killed then."""
+    tree_file = os.path.join(drive, "TCREST.TRE")
+    if os.path.exists(tree_file):
+        os.unlink(tree_file)
+    watch = Watch(drive, "TCREST.TRE")
+    try:
+        pid, start = spawn_detached([program], dict(env, TCREST_DRIVE=drive), drive)
+        done = watch.wait(30.0)
+        kill_and_reap(pid)
+    finally:
+        watch.close()
+    if done is None:
+        raise RuntimeError("no TCREST.TRE in %s" % drive)
+    return (done - start) / 1e6
+
+
+def time_find_sort(drive, out_path):
+    """ms of find DRIVE -type d | sort -f > out, to the end of both."""
+    r, w = os.pipe()
+    out = os.open(out_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_CLOEXEC, 0o644)
+    null = os.open("/dev/null", os.O_RDWR | os.O_CLOEXEC)
+    env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8"}
+    try:
+        sort_pid, _ = spawn([shutil.which("sort"), "-f"], env, "/", {"in": r, "out": out, "err": null})
+        find_pid, start = spawn([shutil.which("find"), drive, "-type", "d"], env, "/",
+                                {"in": null, "out": w, "err": null})
+    finally:
+        for fd in (r, w, out, null):
+            os.close(fd)
+    os.waitpid(find_pid, 0)
+    os.waitpid(sort_pid, 0)
+    return (now_ns() - start) / 1e6
+
+
+def pause_cpu(program, env, drive, terminal):
+    """% of a core used from TCREST.TRE in place to the program's end."""
+    watch = Watch(drive, "TCREST.TRE")
+    run = None
+    try:
+        if terminal:
+            run = PtyRun([program], dict(env, TCREST_DRIVE=drive), drive)
+            pid = run.pid
+        else:
+            pid, _ = spawn_detached([program], dict(env, TCREST_DRIVE=drive), drive)
+        done = watch.wait(30.0, run)
+        cpu0 = cpu_ns(pid)
+        if run:
+            while not run.exited:
+                run._read_once(50)
+        # Left a zombie at its end, so that its CPU time can still be read.
+        ended = wait_exit(pid, 10.0, reap=False)
+        end = now_ns()
+        cpu1 = cpu_ns(pid)
+        kill_and_reap(pid)
+        if run:
+            run.reaped = True
+    finally:
+        watch.close()
+        if run:
+            if not run.reaped:
+                kill_and_reap(run.pid)
+            run.close()
+    if done is None or not ended:
+        raise RuntimeError("tree builder did not finish in %s" % drive)
+    return (cpu1 - cpu0) / (end - done) * 100.0, (end - done) / 1e6
+
+
+_CALL = re.compile(r"^\d+\s+(<\.\.\. )?([a-z_0-9]+)[( ]")
+
+
+def _is_tree_rename(name, line):
+    return name.startswith("rename") and "TCREST.TRE" in line
+
+
+def count_calls(argv, env, cwd, work, stop=None):
+    """System calls made by argv and its children (strace -f), up to and
+    including the first call for which stop(name, line) holds."""
+    log = os.path.join(work, "strace.log")
+    subprocess.run(["strace", "-f", "-qq", "-o", log] + argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    calls = 0
+    with open(log, errors="replace") as f:
+        for line in f:
+            m = _CALL.match(line)
+            if not m or m.group(1):  # a resumed call was counted when it began
+                continue
+            calls += 1
+            if stop and stop(m.group(2), line):
+                break
+    os.unlink(log)
+    return calls
+
+
+def tree_calls(program, env, drive, work):
+    tree_file = os.path.join(drive, "TCREST.TRE")
+    if os.path.exists(tree_file):
+        os.unlink(tree_file)
+    return count_calls([program], dict(env, TCREST_DRIVE=drive), drive, work, _is_tree_rename)
+
+
+def figures(args, work, env, wanted, table):
+    program = os.path.join(args.build, "treebuild", "tcresttr")
+    env = dict(env)
+    trees_dir = os.path.join(work, "trees")
+    os.mkdir(trees_dir)
+    print("building the trees", flush=True)
+    trees = [("generated 1,400 dirs", os.path.join(trees_dir, "gen"), lambda p: generated_tree(p)),
+             ("the same with 10 files per dir", os.path.join(trees_dir, "files"), lambda p: generated_tree(p, 10)),
+             ("a copy of real dirs (/usr/share)", os.path.join(trees_dir, "real"), real_tree)]
+    counts = {}
+    for label, path, make in trees:
+        counts[path] = make(path)
+    empty = os.path.join(trees_dir, "empty")
+    os.mkdir(empty)
+    out = os.path.join(work, "find-sort.out")
+    try:
+        if "walk" in wanted:
+            for label, path, _ in trees:
+                ours, peer = [], []
+                for _ in range(args.pairs):
+                    ours.append(time_tree_builder(program, env, path))
+                    peer.append(time_find_sort(path, out))
+                table.add("tree builder -> TCREST.TRE, %s (%d)" % (label, counts[path]), "ms", ours, peer,
+                          "find|sort")
+        if "pause-cpu" in wanted:
+            for terminal in (False, True):
+                cpu = []
+                for _ in range(max(3, args.pairs // 2)):
+                    share, _ = pause_cpu(program, env, trees[0][1], terminal)
+                    cpu.append(share)
+                table.add("CPU of the closing pause, %s" % ("on a pty" if terminal else "no terminal"),
+                          "% core", cpu, "0", "-", 2)
+        if "syscalls" in wanted:
+            base = tree_calls(program, env, empty, work)
+            find_base = count_calls(["find", empty, "-type", "d"], env, work, work)
+            for label, path, _ in trees:
+                ours = tree_calls(program, env, path, work)
+                peer = count_calls(["find", path, "-type", "d"], env, work, work)
+                n = counts[path]
+                table.add("system calls per directory, %s" % label, "calls",
+                          [(ours - base) / n], [(peer - find_base) / n], "find", 1)
+    finally:
+        shutil.rmtree(trees_dir, ignore_errors=True)
+        if os.path.exists(out):
+            os.unlink(out)

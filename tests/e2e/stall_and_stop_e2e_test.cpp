@@ -1,0 +1,148 @@
+// The viewer where the host holds it up, in tmux: a file whose read stalls
+// (a preloaded stand-in for a FUSE or network file), and a stop and continue
+// from an interactive shell.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int Patience = 5000;
+const std::string Title = "TALLOWCREST - VIEW FILE Function";
+const std::string Reading = " Reading file into memory. Please wait... ";
+const std::string ExitPrompt = "Exit? (Y/N) - default is N...";
+
+bool HasRow(const std::vector<std::string>& rows, const std::string& row) {
+    for (const auto& r : rows)
+        if (r == row) return true;
+    return false;
+}
+
+// A scratch folder holding an empty file (its size reads 0, as a pseudo-file's does).
+struct StallFixture {
+    std::string dir;
+    StallFixture() {
+        char pattern[] = "/tmp/tcrest-stall-XXXXXX";
+        dir = mkdtemp(pattern);
+        std::ofstream(dir + "/STALL.TXT").flush();
+    }
+    ~StallFixture() { fs::remove_all(dir); }
+
+    TmuxSession::Options Options(bool honoursNonBlocking) const {
+        TmuxSession::Options options;
+        options.workDir = dir;
+        options.env["LD_PRELOAD"] = STALLING_READ_SHIM;
+        options.env["TCREST_STALL_FILE"] = dir + "/STALL.TXT";
+        options.env["TCREST_STALL_HONOURS_NONBLOCK"] = honoursNonBlocking ? "1" : "0";
+        // A sanitizer build wants its runtime first; the preloaded stand-in comes before it.
+        options.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+        return options;
+    }
+};
+
+// The viewer (linked so that the stalling shim reaches it) under a shell that reports whether the
+// terminal's modes came back and the exit status.
+std::vector<std::string> ViewerFromShell(const std::string& file) {
+    return {"sh", "-c",
+            "before=$(stty -g); \"$0\" \"$1\"; status=$?; "
+            "if [ \"$(stty -g)\" = \"$before\" ]; then echo MODES-SAME; else echo MODES-CHANGED; fi; "
+            "echo \"status $status\"; exec sleep 600",
+            TCRESTVW_PRELOADABLE_PATH, file};
+}
+
+TEST(StallE2E, StalledReadShowsTheScreenAndEndsOnCtrlCOrEscThenY) {
+    struct Way {
+        const char* name;
+        std::vector<std::string> keys;
+    };
+    for (const Way& way : {Way{"Ctrl-C", {"C-c"}}, Way{"Esc then Y", {"Escape", "y"}}}) {
+        SCOPED_TRACE(way.name);
+        StallFixture fixture;
+        TmuxSession tmux(ViewerFromShell("STALL.TXT"), fixture.Options(false));
+        // The read waits, and the screen shows what the viewer drew before it.
+        ASSERT_TRUE(tmux.WaitForText(Reading, Patience)) << tmux.ScreenText();
+        EXPECT_NE(tmux.ScreenText().find(Title), std::string::npos) << tmux.ScreenText();
+        EXPECT_EQ(tmux.Query("#{alternate_on}"), "1");
+        tmux.SendKeys(way.keys[0]);
+        if (way.keys.size() > 1) {
+            ASSERT_TRUE(tmux.WaitForText(ExitPrompt, Patience)) << tmux.ScreenText();
+            tmux.SendKeys(way.keys[1]);
+        }
+        ASSERT_TRUE(tmux.WaitForText("status 0", Patience)) << tmux.ScreenText();
+        EXPECT_TRUE(HasRow(tmux.Screen(), "MODES-SAME")) << tmux.ScreenText();
+        EXPECT_EQ(tmux.Query("#{alternate_on}"), "0");
+    }
+}
+
+TEST(StallE2E, FileThatHasNoDataNowIsShownAtOnce) {
+    // As /proc/kmsg does: opened without blocking, a read with nothing to give ends.
+    StallFixture fixture;
+    TmuxSession tmux(ViewerFromShell("STALL.TXT"), fixture.Options(true));
+    ASSERT_TRUE(tmux.WaitForText(">>> END OF TEXT FILE <<<", Patience)) << tmux.ScreenText();
+    EXPECT_EQ(tmux.ScreenText().find(Reading), std::string::npos) << tmux.ScreenText();
+    tmux.SendKeys("Escape");
+    ASSERT_TRUE(tmux.WaitForText(ExitPrompt, Patience)) << tmux.ScreenText();
+    tmux.SendKeys("y");
+    ASSERT_TRUE(tmux.WaitForText("status 0", Patience)) << tmux.ScreenText();
+}
+
+// The viewer's process: the interactive shell's child in the pane.
+pid_t ChildOf(int shell) {
+    std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+    pid_t pid = 0;
+    children >> pid;
+    return pid;
+}
+
+TEST(StopE2E, StopAndContinueFromAnInteractiveShell) {
+    TmuxSession::Options options;
+    options.workDir = SAMPLES_DIR;
+    options.env["PS1"] = "$ ";
+    TmuxSession tmux({"bash", "--norc", "--noprofile", "-i"}, options);
+    ASSERT_TRUE(tmux.WaitForText("$", Patience)) << tmux.ScreenText();
+    tmux.SendLiteral("before=$(stty -g); " + std::string(TCRESTVW_PATH) + " WELCOME.TXT");
+    tmux.SendKeys("Enter");
+    ASSERT_TRUE(tmux.WaitForText(Title, Patience)) << tmux.ScreenText();
+    pid_t viewer = ChildOf(tmux.PanePid());
+    ASSERT_GT(viewer, 0);
+
+    // Stopped from outside; the shell takes the terminal back in its own modes.
+    ASSERT_EQ(kill(viewer, SIGSTOP), 0);
+    ASSERT_TRUE(tmux.WaitForText("Stopped", Patience)) << tmux.ScreenText();
+    tmux.SendLiteral("fg");
+    tmux.SendKeys("Enter");
+    // The whole screen again, and keys act at once.
+    ASSERT_TRUE(tmux.WaitFor([](const std::vector<std::string>& rows) { return rows[0].find(Title) != std::string::npos; },
+                             Patience))
+        << tmux.ScreenText();
+    EXPECT_EQ(tmux.Query("#{alternate_on}"), "1");
+    tmux.SendKeys("PageDown");
+    ASSERT_TRUE(tmux.WaitFor([](const std::vector<std::string>& rows) {
+        return rows[2].find("Top line number is..     16") != std::string::npos;
+    }, Patience)) << tmux.ScreenText();
+    EXPECT_EQ(tmux.ScreenText().find("[6~"), std::string::npos) << "no key is echoed";
+    tmux.SendKeys("Escape");
+    ASSERT_TRUE(tmux.WaitForText(ExitPrompt, Patience)) << tmux.ScreenText();
+    tmux.SendKeys("y");
+    ASSERT_TRUE(tmux.WaitFor([](const std::vector<std::string>& rows) { return rows[0].find(Title) == std::string::npos; },
+                             Patience))
+        << tmux.ScreenText();
+    EXPECT_EQ(tmux.Query("#{alternate_on}"), "0");
+    tmux.SendLiteral("if [ \"$(stty -g)\" = \"$before\" ]; then echo MODES-SAME; else echo MODES-CHANGED; fi");
+    tmux.SendKeys("Enter");
+    ASSERT_TRUE(tmux.WaitFor([](const std::vector<std::string>& rows) { return HasRow(rows, "MODES-SAME"); }, Patience))
+        << tmux.ScreenText();
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// What the front end learns of a terminal from TERM and its terminfo entry.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/terminal/terminal_traits.h"
+
+namespace {
+
+// TERM as the test sets it; the runner's own comes back afterwards.
+class WithTerm {
+public:
+    explicit WithTerm(const char* term) {
+        if (const char* old = std::getenv("TERM")) saved_ = old, had_ = true;
+        if (term)
+            setenv("TERM", term, 1);
+        else
+            unsetenv("TERM");
+    }
+    ~WithTerm() {
+        if (had_)
+            setenv("TERM", saved_.c_str(), 1);
+        else
+            unsetenv("TERM");
+    }
+
+private:
+    std::string saved_;
+    bool had_ = false;
+};
+
+TEST(TerminalTraits, CursorAddressingAndAlternateScreenFromTerminfo) {
+    struct Case {
+        const char* term;
+        bool cursorAddressing;
+        bool alternateScreen;
+    };
+    const Case cases[] = {
+        {"xterm-256color", true, true},
+        {"tmux-256color", true, true},
+        {"linux", true, false},      // the Linux console has no alternate screen
+        {"vt100", true, false},
+        {"dumb", false, false},      // no cursor addressing: no full screen
+        {"no-such-terminal-here", true, true},   // unknown to terminfo: taken as ANSI
+        {nullptr, true, true},       // TERM unset: the same
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term ? c.term : "(unset)");
+        WithTerm term(c.term);
+        terminal::TerminalTraits traits = terminal::DetectTraits(-1);
+        EXPECT_EQ(traits.cursorAddressing, c.cursorAddressing);
+        EXPECT_EQ(traits.alternateScreen, c.alternateScreen);
+    }
+}
+
+}  // namespace
