@@ -56,12 +56,12 @@ bool UsableAsFile(int fd) {
 
 }  // namespace
 
-// Opens `host` as a handle; O_NONBLOCK keeps a FIFO or a device from hanging the open.
-void OpenAsHandle(CpuRegs& regs, const std::string& host, int flags, Access access, bool truncate,
+// Opens `name` as a handle; O_NONBLOCK keeps a FIFO or a device from hanging the open.
+void OpenAsHandle(CpuRegs& regs, int dirFd, const std::string& name, int flags, Access access, bool truncate,
                   mode_t mode) {
     int handle = FreeHandle();
     if (handle < 0) return DosFail(regs, ErrNoHandles);
-    int fd = open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    int fd = openat(dirFd, name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) {
         uint16_t error = ErrorOfOpen(errno);
         if ((flags & O_EXCL) != 0 && errno == EEXIST) error = ErrFileExists;

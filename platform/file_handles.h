@@ -36,8 +36,9 @@ int FreeHandle();
 OpenFile* FileOf(uint16_t handle);
 uint16_t ErrorOfOpen(int error);
 
-// Opens `host` as a handle, or fails the call with the DOS error.
-void OpenAsHandle(CpuRegs& regs, const std::string& host, int flags, Access access, bool truncate, mode_t mode);
+// Opens `name` in the directory open as `dirFd` as a handle, or fails the call with the DOS error.
+void OpenAsHandle(CpuRegs& regs, int dirFd, const std::string& name, int flags, Access access, bool truncate,
+                  mode_t mode);
 
 // Files made by 5Ah and not yet renamed or deleted (unique_files.cpp).
 void RememberUniqueFile(int dirFd, const std::string& name, uint16_t handle);  // keeps a copy of dirFd

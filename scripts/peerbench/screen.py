@@ -1,16 +1,18 @@
 """A terminal model (pyte) for the output streams: the first chunk after
 which the screen is settled, and the cheapest encoding found for a change of
 screen, checked by replaying it through the same model."""
+import subprocess
+
 import pyte
 from pyte import graphics
 
 from .procs import ROWS, COLS
 
-_FIRST16 = {graphics.FG_BG_256[i]: i for i in range(7, -1, -1)}
 _NAMES = {name: code - 30 for code, name in graphics.FG_ANSI.items() if code != 39}
+# A colour as a palette index: the fixed entries (16-255) before the themable 0-15.
 _INDEX256 = {}
-for _i in range(255, -1, -1):
-    _INDEX256[graphics.FG_BG_256[_i]] = _i
+for _i in list(range(255, 15, -1)) + list(range(15, -1, -1)):
+    _INDEX256.setdefault(graphics.FG_BG_256[_i], _i)
 
 
 def new_screen():
@@ -18,15 +20,11 @@ def new_screen():
     return screen, pyte.ByteStream(screen)
 
 
-def _colour(value):
-    """One colour in one form: palette entries 0-7 as their names."""
-    if value in _FIRST16:
-        return graphics.FG_ANSI[30 + _FIRST16[value]]
-    return value
-
-
 def _cell(ch):
-    return (ch.data, _colour(ch.fg), _colour(ch.bg), ch.bold, ch.underscore, ch.reverse)
+    """A cell as it looks: a plain blank shows no foreground colour."""
+    if ch.data == " " and not (ch.underscore or ch.reverse):
+        return (" ", "default", ch.bg, False, False, False)
+    return (ch.data, ch.fg, ch.bg, ch.bold, ch.underscore, ch.reverse)
 
 
 def snapshot(screen):
@@ -37,7 +35,7 @@ def snapshot(screen):
     return cells, cursor
 
 
-def first_full_frame(chunks, start):
+def first_full_frame(chunks):
     """The index of the first chunk after which the screen equals its state
     after all the chunks."""
     screen, stream = new_screen()
@@ -64,22 +62,10 @@ def screen_after(chunks):
 
 def _sgr_params(cell):
     _, fg, bg, bold, underscore, reverse = cell
-    params = []
-    for value, base in ((fg, 30), (bg, 40)):
-        if value == "default":
-            continue
-        if value in _NAMES:
-            params.append(str(base + _NAMES[value]))
-        elif value in _INDEX256:
-            params.append("%d;5;%d" % (base + 8, _INDEX256[value]))
-        else:
-            params.append("%d;2;%d;%d;%d" % (base + 8, int(value[0:2], 16), int(value[2:4], 16), int(value[4:6], 16)))
-    if bold:
-        params.append("1")
-    if underscore:
-        params.append("4")
-    if reverse:
-        params.append("7")
+    params = [p for p in (_colour_param(fg, 30), _colour_param(bg, 40)) if p]
+    for on, flag in (("1", bold), ("4", underscore), ("7", reverse)):
+        if flag:
+            params.append(on)
     return params
 
 
@@ -93,7 +79,7 @@ def _sgr_change(old, new):
     params = []
     for i, (off, base) in enumerate(((39, 30), (49, 40))):
         if old[1 + i] != new[1 + i]:
-            p = _one_colour_param(new[1 + i], base)
+            p = _colour_param(new[1 + i], base)
             params.append(p if p else str(off))
     for i, (on, off) in enumerate((("1", "22"), ("4", "24"), ("7", "27"))):
         if old[3 + i] != new[3 + i]:
@@ -102,7 +88,8 @@ def _sgr_change(old, new):
     return inc if len(inc) < len(full) else full
 
 
-def _one_colour_param(value, base):
+def _colour_param(value, base):
+    """The SGR parameter of a colour (base 30 foreground, 40 background)."""
     if value == "default":
         return ""
     if value in _NAMES:
@@ -127,6 +114,16 @@ def _move(cx, cy, x, y):
     return min(options, key=len)
 
 
+def _fits(cell, attrs):
+    """Whether cell is drawn right in the attributes attrs (the colour of a
+    blank's foreground does not show)."""
+    if attrs is None:
+        return False
+    if cell[1:] == attrs[1:]:
+        return True
+    return cell[0] == " " and cell[2] == attrs[2] and not (attrs[4] or attrs[5])
+
+
 def _encode_cells(before, after, attrs=None):
     """Draws the cells where before differs from after."""
     out = []
@@ -138,7 +135,7 @@ def _encode_cells(before, after, attrs=None):
                 x += 1
                 continue
             # Rewriting the unchanged cells since the cursor can be cheaper than a move.
-            if cy == y and cx is not None and cx < x and all(after[y][i][1:] == attrs[1:] for i in range(cx, x)):
+            if cy == y and cx is not None and cx < x and all(_fits(after[y][i], attrs) for i in range(cx, x)):
                 gap = "".join(after[y][i][0] for i in range(cx, x))
                 move = _move(cx, cy, x, y)
                 if len(gap.encode()) <= len(move):
@@ -147,8 +144,17 @@ def _encode_cells(before, after, attrs=None):
             if not (cy == y and cx == x) and not (cx == COLS and cy == y - 1 and x == 0):
                 out.append(_move(cx if cx != COLS else None, cy, x, y))
             cell = after[y][x]
-            out.append(_sgr_change(attrs, cell))
-            attrs = cell
+            if not _fits(cell, attrs):
+                target = cell
+                if cell[0] == " ":
+                    # A blank takes the foreground of the next character it can share it with.
+                    for i in range(x + 1, COLS):
+                        if after[y][i][0] != " ":
+                            if _fits(cell, after[y][i]):
+                                target = after[y][i]
+                            break
+                out.append(_sgr_change(attrs, target))
+                attrs = target
             out.append(cell[0])
             x += 1
             cx, cy = x, y
@@ -196,15 +202,24 @@ def _scroll_candidates(before, after):
                 best = (run, y)
         if best:
             run, y = best
-            top, bottom = (y - run + 1, y + 1) if up else (y - run + 1, y + 1)
-            found.append((top, bottom, up))
+            # Rows y-run+1..y+1 scroll: up, row y+1 comes in; down, row y-run+1.
+            found.append((y - run + 1, y + 1, up))
     return found
 
 
-def cheapest_change(before, after):
+def erases_in_colour(term="tmux-256color"):
+    """Whether the terminal erases in the current background (terminfo bce).
+    Without it, only blanks in the default colours can be made by erasing."""
+    return subprocess.run(["tput", "-T", term, "bce"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
+def cheapest_change(before, after, bce=False):
     """(bytes, verified): the shortest stream found that turns the screen
     before into after (both snapshots), and whether replaying it through the
-    model gives after."""
+    model gives after. The model erases in the current colours, as a
+    terminal with bce does; without bce only default-coloured blanks are
+    erased."""
     b_cells, a_cells = before[0], after[0]
     candidates = []
     text, _ = _encode_cells(b_cells, a_cells)
@@ -213,7 +228,7 @@ def cheapest_change(before, after):
     blanks = {}
     for row in a_cells:
         for cell in row:
-            if cell[0] == " ":
+            if cell[0] == " " and (bce or cell == DEFAULT_CELL):
                 blanks[cell] = blanks.get(cell, 0) + 1
     if blanks:
         fill = max(blanks, key=blanks.get)

@@ -153,7 +153,7 @@ def _one(client, stamp, work, argv, end_keys):
     with open(stamp_file) as f:
         start = int(f.read())
     chunks = client.output.pop(pane, [])
-    i = model.first_full_frame(chunks, start)
+    i = model.first_full_frame(chunks)
     for key in end_keys:
         client.command("send-keys -t %s %s" % (pane, key))
         client.settle(pane, quiet_ms=150, limit_s=2.0)

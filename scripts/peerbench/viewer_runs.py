@@ -4,6 +4,7 @@ from . import screen as model
 from .procs import PtyRun, context_switches, cpu_ns, kill_and_reap, now_ns, peak_rss_kb
 
 IDLE_S = 2.0
+BCE = model.erases_in_colour()
 
 # What each program is sent for each step.
 VIEWER_KEYS = {"down": b"\x1b[B", "pgdn": b"\x1b[6~", "alt-h": b"\x1bh"}
@@ -39,12 +40,13 @@ def run_program(argv, env, cwd, wanted, is_viewer, result):
         run.settle()
         if run.exited or not run.chunks:
             raise RuntimeError("%s wrote nothing or ended at once" % argv[0])
-        i = model.first_full_frame(run.chunks, run.start)
+        i = model.first_full_frame(run.chunks)
         result.setdefault("start", []).append((run.chunks[i][0] - run.start) / 1e6)
         result.setdefault("screen_bytes", []).append(sum(len(d) for _, d in run.chunks[:i + 1]))
         if "screen_cheapest" not in result:
             screen, _ = model.screen_after(run.chunks)
-            result["screen_cheapest"] = model.cheapest_change(model.blank_snapshot(), model.snapshot(screen))
+            result["screen_cheapest"] = model.cheapest_change(model.blank_snapshot(), model.snapshot(screen),
+                                                              BCE)
         if "wakeups" in wanted:
             rate, cpu = _idle(run)
             result.setdefault("wake_keyloop", []).append(rate)
@@ -55,7 +57,7 @@ def run_program(argv, env, cwd, wanted, is_viewer, result):
                 sent, before, after = _key(run, key)
                 result.setdefault("bytes_" + name, []).append(sent)
                 if "cheapest_" + name not in result:
-                    result["cheapest_" + name] = model.cheapest_change(before, after)
+                    result["cheapest_" + name] = model.cheapest_change(before, after, BCE)
             if is_viewer:
                 _key(run, b"\x1bt")  # back to text mode
         if is_viewer and "wakeups" in wanted:

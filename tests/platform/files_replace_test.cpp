@@ -205,4 +205,30 @@ TEST_F(FilesReplace, DeleteFilesAndLinksButNothingElse) {
     EXPECT_TRUE(drive.Exists("Sub"));
 }
 
+// A file renamed over another takes the old file's permission bits: an old
+// TCREST.TRE of mode 640 stays 640 when a new one replaces it.
+TEST_F(FilesReplace, RenameOverAFileKeepsItsPermissions) {
+    const mode_t modes[] = {0640, 0600, 0644, 0664, 0604};
+    for (mode_t mode : modes) {
+        Chmod("Tcrest.Tre", mode);
+        CpuRegs regs = CreateNew("new.tmp");
+        ASSERT_FALSE(Carry(regs)) << Describe(regs);
+        EXPECT_DOS_OK(Write(regs.AX, "new tree"));
+        EXPECT_DOS_OK(Close(regs.AX));
+        Chmod("new.tmp", 0666);
+        EXPECT_DOS_OK(Rename("NEW.TMP", "TCREST.TRE"));
+        struct stat st;
+        ASSERT_EQ(stat(Host("Tcrest.Tre").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(drive.Read("Tcrest.Tre"), "new tree");
+    }
+    // A file moved to a free name keeps its own.
+    drive.MakeFile("own.tmp", "own");
+    Chmod("own.tmp", 0604);
+    EXPECT_DOS_OK(Rename("own.tmp", "sub\\own.txt"));
+    struct stat st;
+    ASSERT_EQ(stat(Host("Sub/own.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
 }  // namespace
