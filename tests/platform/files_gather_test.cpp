@@ -1,12 +1,15 @@
 // Runs of 40h calls to one file, gathered for the host: every call answers with the
 // count the host takes, every other call sees the file as written, and no end of
 // the program loses a byte.
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +157,46 @@ TEST_F(FilesGather, NoEndLosesAGatheredByte) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         EXPECT_EQ(drive.Read("signalled.txt"), expected) << "signal " << sig;
     }
+}
+
+// A disk that fills up in the middle of a run: each call answers with what the host
+// took, so the file holds exactly the bytes the calls answered for. The small disk
+// is a tmpfs of 256 KiB in a mount namespace of the test's own.
+TEST(FilesGatherFullDisk, EachCallAnswersWithWhatTheDiskTook) {
+    headless::TempDir folder;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+        if (mount("tmpfs", folder.path().c_str(), "tmpfs", 0, "size=256k") != 0) _exit(77);
+        headless::Setup setup;
+        setup.driveRoot = folder.path();
+        headless::Boot(setup);
+        CpuRegs created = Create("FULL.DAT");
+        if (Carry(created)) _exit(2);
+        std::string answered;
+        for (int n = 0; n < 300; ++n) {
+            const std::string record(1000, static_cast<char>('a' + n % 26));
+            CpuRegs regs = Write(created.AX, record);
+            if (Carry(regs)) _exit(3);
+            answered += record.substr(0, regs.AX);
+        }
+        Close(created.AX);
+        std::ifstream in(folder.path() + "/FULL.DAT", std::ios::binary);
+        const std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (answered.size() >= 300000) _exit(4);   // the disk never filled
+        _exit(onDisk == answered ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for a small disk here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the file differs from what the calls answered for";
 }
 
 }  // namespace
