@@ -12,6 +12,7 @@ def _erases_in_colour():
         _bce.append(model.erases_in_colour())
     return _bce[0]
 
+
 # What each program is sent for each step.
 VIEWER_KEYS = {"down": b"\x1b[B", "pgdn": b"\x1b[6~", "alt-h": b"\x1bh"}
 LESS_KEYS = {"down": b"j", "pgdn": b" "}
