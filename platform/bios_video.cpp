@@ -35,6 +35,8 @@ void Scroll(bool up, int lines, uint8_t attr, int top, int left, int bottom, int
     if (top > bottom || left > right) return;
     int height = bottom - top + 1;
     if (lines == 0 || lines > height) lines = height;
+    // The front end may move what it shows instead of drawing every moved cell anew.
+    if (lines < height) TheMachine.devices.scrolled(up, lines, attr, top, left, bottom, right);
     if (up) {
         for (int row = top; row + lines <= bottom; ++row) CopyRowSpan(row + lines, row, left, right);
         for (int row = bottom - lines + 1; row <= bottom; ++row) BlankRowSpan(row, left, right, attr);

@@ -26,27 +26,26 @@ bool PathArgument(const CpuRegs& regs, const CallBuffers& buffers, bool second, 
     return drive::GetString(buffers.ds, buffers.dsSize, regs.DS, regs.DX, path);
 }
 
-// The host path to open for a target: a symbolic link is followed only to a
-// file inside the drive root. 0 or a DOS error.
-uint16_t OpenablePath(const drive::Target& target, std::string& host, uint16_t outsideError) {
-    host = target.host();
-    if (!S_ISLNK(target.st.st_mode)) return 0;
-    drive::Dir dir;
-    std::string name;
-    if (!drive::ResolveInside(host, dir, name) || name.empty()) return outsideError;
-    host = drive::HostPath(dir, name);
+mode_t CreationMode(uint16_t attribute) { return (attribute & AttrReadOnly) != 0 ? 0444 : 0666; }
+
+// The host file that an existing target names (through a link only inside the
+// root) as a name in a directory, with its stat; directories, FIFOs and
+// sockets are refused (5), `missing` otherwise.
+uint16_t ExistingFile(const drive::Target& target, uint16_t missing, drive::Chain& dir, std::string& name,
+                      struct stat& st) {
+    if (target.name.empty()) return ErrAccessDenied;   // the path names a directory
+    if (!drive::FollowToFile(target, dir, name, st)) return missing;
+    if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return ErrAccessDenied;
     return 0;
 }
 
-mode_t CreationMode(uint16_t attribute) { return (attribute & AttrReadOnly) != 0 ? 0444 : 0666; }
-
-// The host file that an existing target names (through a link only inside the root),
-// with its stat; directories, FIFOs and sockets are refused (5), `missing` otherwise.
-uint16_t ExistingFile(const drive::Target& target, uint16_t missing, std::string& host, struct stat& st) {
-    if (uint16_t error = OpenablePath(target, host, missing)) return error;
-    if (stat(host.c_str(), &st) != 0) return missing;
-    if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return ErrAccessDenied;
-    return 0;
+// What 3Ch and 5Bh check first: the path, the attribute, and what the path names.
+uint16_t CreationTarget(const CpuRegs& regs, const CallBuffers& buffers, drive::Target& target) {
+    std::string path;
+    if (!PathArgument(regs, buffers, false, path)) return ErrPathNotFound;
+    if ((regs.CX & (AttrVolume | AttrDirectory)) != 0) return ErrAccessDenied;
+    if (path.empty()) return ErrPathNotFound;
+    return drive::FindTarget(path, target);
 }
 
 }  // namespace
@@ -63,45 +62,43 @@ void OpenFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     if (uint16_t error = drive::FindTarget(path, target)) return DosFail(regs, error);
     if (!target.exists) return DosFail(regs, ErrFileNotFound);
     if (FreeHandle() < 0) return DosFail(regs, ErrNoHandles);
-    std::string host;
+    drive::Chain dir;
+    std::string name;
     struct stat st;
-    if (uint16_t error = ExistingFile(target, ErrFileNotFound, host, st)) return DosFail(regs, error);
+    if (uint16_t error = ExistingFile(target, ErrFileNotFound, dir, name, st)) return DosFail(regs, error);
     if (access != ReadOnly && NoWriteBits(st)) return DosFail(regs, ErrAccessDenied);
     int flags = access == ReadOnly ? O_RDONLY : access == WriteOnly ? O_WRONLY : O_RDWR;
-    OpenAsHandle(regs, host, flags | O_NOFOLLOW, access, false, 0);
+    OpenAsHandle(regs, dir.fd(), name, flags | O_NOFOLLOW, access, false, 0);
 }
 
 // 3Ch: create a file, or empty an existing one; CX = attribute.
 void CreateFileCall(CpuRegs& regs, const CallBuffers& buffers) {
-    std::string path;
-    if (!PathArgument(regs, buffers, false, path)) return DosFail(regs, ErrPathNotFound);
-    if ((regs.CX & (AttrVolume | AttrDirectory)) != 0) return DosFail(regs, ErrAccessDenied);
-    if (path.empty()) return DosFail(regs, ErrPathNotFound);
+    drive::ForgetStats();
     drive::Target target;
-    if (uint16_t error = drive::FindTarget(path, target)) return DosFail(regs, error);
+    if (uint16_t error = CreationTarget(regs, buffers, target)) return DosFail(regs, error);
     if (target.name.empty()) return DosFail(regs, ErrAccessDenied);
     if (FreeHandle() < 0) return DosFail(regs, ErrNoHandles);
     if (!target.exists) {
-        return OpenAsHandle(regs, target.host(), O_RDWR | O_CREAT | O_NOFOLLOW, ReadWrite, true,
+        return OpenAsHandle(regs, target.dir.fd(), target.name, O_RDWR | O_CREAT | O_NOFOLLOW, ReadWrite, true,
                             CreationMode(regs.CX));
     }
     // Through a symbolic link only to a file inside the root; a dangling link is not followed.
-    std::string host;
+    drive::Chain dir;
+    std::string name;
     struct stat st;
-    if (ExistingFile(target, ErrAccessDenied, host, st) != 0 || NoWriteBits(st)) return DosFail(regs, ErrAccessDenied);
-    OpenAsHandle(regs, host, O_RDWR | O_NOFOLLOW, ReadWrite, true, 0);
+    if (ExistingFile(target, ErrAccessDenied, dir, name, st) != 0 || NoWriteBits(st)) {
+        return DosFail(regs, ErrAccessDenied);
+    }
+    OpenAsHandle(regs, dir.fd(), name, O_RDWR | O_NOFOLLOW, ReadWrite, true, 0);
 }
 
 // 5Bh: create a file that must not exist yet.
 void CreateNewFileCall(CpuRegs& regs, const CallBuffers& buffers) {
-    std::string path;
-    if (!PathArgument(regs, buffers, false, path)) return DosFail(regs, ErrPathNotFound);
-    if ((regs.CX & (AttrVolume | AttrDirectory)) != 0) return DosFail(regs, ErrAccessDenied);
-    if (path.empty()) return DosFail(regs, ErrPathNotFound);
+    drive::ForgetStats();
     drive::Target target;
-    if (uint16_t error = drive::FindTarget(path, target)) return DosFail(regs, error);
+    if (uint16_t error = CreationTarget(regs, buffers, target)) return DosFail(regs, error);
     if (target.exists) return DosFail(regs, target.name.empty() ? ErrAccessDenied : ErrFileExists);
-    OpenAsHandle(regs, target.host(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, ReadWrite, false,
+    OpenAsHandle(regs, target.dir.fd(), target.name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, ReadWrite, false,
                  CreationMode(regs.CX));
 }
 
@@ -121,6 +118,7 @@ std::string UniqueName() {
 
 // 5Ah: create a file with a new name in the directory DS:DX, and append the name.
 void CreateUniqueFileCall(CpuRegs& regs, const CallBuffers& buffers) {
+    drive::ForgetStats();
     std::string path;
     if (!PathArgument(regs, buffers, false, path)) return DosFail(regs, ErrPathNotFound);
     if ((regs.CX & (AttrVolume | AttrDirectory)) != 0) return DosFail(regs, ErrAccessDenied);
@@ -129,19 +127,22 @@ void CreateUniqueFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     if (buffers.ds != nullptr && buffers.dsSize != 0 && prefix.size() + 9 > buffers.dsSize) {
         return DosFail(regs, ErrPathNotFound);
     }
-    drive::Dir dir;
+    drive::Chain dir;
     if (uint16_t error = drive::FindDirectory(prefix, dir, ErrPathNotFound)) return DosFail(regs, error);
+    if (!drive::RootInPlace()) return DosFail(regs, ErrPathNotFound);
     if (FreeHandle() < 0) return DosFail(regs, ErrNoHandles);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::string name = UniqueName();
         std::string found;
         struct stat st;
         // A name that differs only in case would clash for a DOS lookup.
-        if (drive::LookUpName(drive::HostPath(dir), name, found, st)) continue;
-        OpenAsHandle(regs, drive::HostPath(dir, name), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, ReadWrite, false,
+        if (drive::LookUpName(dir.fd(), name, found, st)) continue;
+        EndingSignalsHeld held;
+        OpenAsHandle(regs, dir.fd(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, ReadWrite, false,
                      CreationMode(regs.CX));
         if ((regs.Flags & CarryFlag) != 0 && regs.AX == ErrFileExists) continue;
         if ((regs.Flags & CarryFlag) == 0) {
+            RememberUniqueFile(dir.fd(), name, regs.AX);
             std::string full = prefix + name;
             drive::PutBytes(buffers.ds, regs.DS, regs.DX, full.c_str(), full.size() + 1);
         }
@@ -152,6 +153,7 @@ void CreateUniqueFileCall(CpuRegs& regs, const CallBuffers& buffers) {
 
 // 41h: delete a file (not a directory, not a read-only file; a link itself, not its target).
 void DeleteFileCall(CpuRegs& regs, const CallBuffers& buffers) {
+    drive::ForgetStats();
     std::string path;
     if (!PathArgument(regs, buffers, false, path)) return DosFail(regs, ErrPathNotFound);
     if (path.empty()) return DosFail(regs, ErrFileNotFound);
@@ -162,12 +164,31 @@ void DeleteFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     const mode_t type = target.st.st_mode;
     if (!S_ISREG(type) && !S_ISLNK(type)) return DosFail(regs, ErrAccessDenied);
     if (S_ISREG(type) && NoWriteBits(target.st)) return DosFail(regs, ErrAccessDenied);
-    if (unlink(target.host().c_str()) != 0) return DosFail(regs, ErrorOfOpen(errno));
+    if (unlinkat(target.dir.fd(), target.name.c_str(), 0) != 0) return DosFail(regs, ErrorOfOpen(errno));
+    ForgetUniqueFile(target.st);
     DosSucceed(regs);
 }
 
+namespace {
+
+// A file that replaces another takes over its permission bits, and its owner
+// and group as far as the process may give them (never through a link).
+void KeepOwnerAndMode(const drive::Target& file, const struct stat& old) {
+    const int dir = file.dir.fd();
+    const char* name = file.name.c_str();
+    if (file.st.st_uid != old.st_uid || file.st.st_gid != old.st_gid) {
+        if (fchownat(dir, name, old.st_uid, old.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+            fchownat(dir, name, static_cast<uid_t>(-1), old.st_gid, AT_SYMLINK_NOFOLLOW);
+        }
+    }
+    fchmodat(dir, name, old.st_mode & 0777, AT_SYMLINK_NOFOLLOW);
+}
+
+}  // namespace
+
 // 56h: rename DS:DX to ES:DI; an existing target file is replaced at once.
 void RenameFileCall(CpuRegs& regs, const CallBuffers& buffers) {
+    drive::ForgetStats();
     std::string oldPath, newPath;
     if (!PathArgument(regs, buffers, false, oldPath) || !PathArgument(regs, buffers, true, newPath)) {
         return DosFail(regs, ErrPathNotFound);
@@ -186,19 +207,21 @@ void RenameFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     std::string typed;
     std::string ignored;
     drive::SplitDosPath(newPath, ignored, typed);
-    std::string toHost = to.host();
-    if (to.exists && toHost == from.host()) {
+    std::string toName = to.name;
+    if (to.exists && to.name == from.name && to.dir.dir() == from.dir.dir()) {
         // The same name in other letters: the file takes the new spelling.
-        toHost = drive::HostPath(to.dir, typed);
+        toName = typed;
     } else if (to.exists) {
         const mode_t type = to.st.st_mode;
         if (!S_ISREG(type) && !S_ISLNK(type)) return DosFail(regs, ErrAccessDenied);
         if (S_ISREG(type) && NoWriteBits(to.st)) return DosFail(regs, ErrAccessDenied);
         if (S_ISDIR(from.st.st_mode)) return DosFail(regs, ErrAccessDenied);
+        if (S_ISREG(type) && S_ISREG(from.st.st_mode)) KeepOwnerAndMode(from, to.st);
     }
-    if (rename(from.host().c_str(), toHost.c_str()) != 0) {
+    if (renameat(from.dir.fd(), from.name.c_str(), to.dir.fd(), toName.c_str()) != 0) {
         return DosFail(regs, errno == EXDEV ? ErrNotSameDevice : ErrorOfOpen(errno));
     }
+    ForgetUniqueFile(from.st);
     DosSucceed(regs);
 }
 

@@ -1,32 +1,37 @@
-// Drive C: over a host directory (see drive.h).
+// Drive C: over a host directory (see drive.h): the root, the current
+// directory, the chains of directory descriptors, and the buffer copies.
 #include "platform/drive.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/drive_paths.h"
 #include "platform/machine.h"
 
 namespace drive {
 namespace {
 
-std::string gRoot = "/";
+std::string gRoot = "/";        // absolute, without symbolic links
+std::string gRootAsGiven = "/"; // absolute, as the machine was told it
+int gRootFd = -1;
+bool gRootReadable = false;
 dev_t gRootDevice = 0;
-Dir gCurrent;
+ino_t gRootInode = 0;
+uid_t gUser = 0;
+Chain gCurrent;
+int gLent = -1;              // the current directory's descriptor while a search reads it
+bool gLentLetGo = false;     // the current directory has moved on; the search closes it
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameIgnoringCase(const char* a, const std::string& b) {
-    std::size_t i = 0;
-    for (; a[i] != 0 && i < b.size(); ++i) {
-        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+// Closes a chain's descriptor, unless a search is reading it: then the search will.
+void CloseStep(int fd) {
+    if (fd == gLent) {
+        gLentLetGo = true;
+    } else {
+        close(fd);
     }
-    return a[i] == 0 && i == b.size();
 }
 
 std::string MakeAbsolute(const std::string& path) {
@@ -40,192 +45,174 @@ std::string MakeAbsolute(const std::string& path) {
     return result + path;
 }
 
-std::string RealPath(const std::string& path, bool& ok) {
+std::string RealPath(const std::string& path) {
     char* real = realpath(path.c_str(), nullptr);
-    ok = real != nullptr;
-    if (!ok) return path;
+    if (real == nullptr) return path;
     std::string result = real;
     std::free(real);
     return result;
 }
 
-// A DOS path taken apart: which drive, from where, and its components.
-struct DosPath {
-    bool badDrive = false;
-    bool absolute = false;
-    std::vector<std::string> parts;
-    bool namesDirectory = false;   // nothing after the drive, a trailing separator, "." or ".."
-};
-
-DosPath Parse(const std::string& path) {
-    DosPath p;
-    std::size_t i = 0;
-    if (path.size() >= 2 && path[1] == ':') {
-        p.badDrive = AsciiUpper(path[0]) != 'C';
-        i = 2;
-    }
-    p.absolute = i < path.size() && IsSeparator(path[i]);
-    std::string part;
-    for (; i <= path.size(); ++i) {
-        if (i == path.size() || IsSeparator(path[i])) {
-            if (!part.empty()) p.parts.push_back(part);
-            part.clear();
-        } else {
-            part += path[i];
-        }
-    }
-    p.namesDirectory = path.size() <= (path.size() >= 2 && path[1] == ':' ? 2u : 0u) ||
-                       IsSeparator(path.back()) || p.parts.empty() || p.parts.back() == "." ||
-                       p.parts.back() == "..";
-    return p;
+void TrimSlashes(std::string& path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
 }
 
-// Walks `parts[0, count)` from `dir` as directories. A symbolic link is entered
-// only when it leads to a directory inside the root, and `dir` then becomes
-// that directory's real place. `known` tells whether `st` holds the stat of
-// the final `dir` (it does after a step into a named directory).
-bool Walk(Dir& dir, const std::vector<std::string>& parts, std::size_t count, struct stat& st, bool& known) {
-    known = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string& part = parts[i];
-        if (part == ".") continue;
-        if (part == "..") {
-            if (!dir.empty()) dir.pop_back();
-            known = false;
-            continue;
-        }
-        std::string found;
-        if (!LookUpName(HostPath(dir), part, found, st)) return false;
-        if (S_ISDIR(st.st_mode)) {
-            dir.push_back(found);
-        } else if (S_ISLNK(st.st_mode)) {
-            Dir realDir;
-            std::string realName;
-            if (!ResolveInside(HostPath(dir, found), realDir, realName)) return false;
-            if (!realName.empty()) realDir.push_back(realName);
-            if (stat(HostPath(realDir).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-            dir = realDir;
-        } else {
-            return false;
-        }
-        known = true;
+// The part of the absolute host path `path` below `root`; false when outside.
+bool Below(const std::string& root, const std::string& path, std::string& rest) {
+    if (root == "/") {
+        rest = path.substr(1);
+        return true;
     }
+    if (path.compare(0, root.size(), root) != 0) return false;
+    if (path.size() == root.size()) {
+        rest.clear();
+        return true;
+    }
+    if (path[root.size()] != '/') return false;
+    rest = path.substr(root.size() + 1);
     return true;
 }
 
 }  // namespace
 
-const std::string& RootPath() { return gRoot; }
-dev_t RootDevice() { return gRootDevice; }
-const Dir& CurrentDir() { return gCurrent; }
-void SetCurrentDir(const Dir& dir) { gCurrent = dir; }
+// The root's descriptor is shared by every chain: where it was last read is not known.
+Chain::Step Chain::RootStep() { return {gRootFd, std::string(), false, gRootReadable, false}; }
 
-std::string HostPath(const Dir& dir) {
-    std::string path = gRoot;
-    for (const std::string& name : dir) {
-        if (path.back() != '/') path += '/';
-        path += name;
-    }
-    return path;
+Chain::Chain() : steps_{RootStep()} {}
+
+bool Chain::StatAt(std::size_t level, struct stat& st) const {
+    const Step& step = steps_[level];
+    if (!step.statKnown) step.statKnown = fstat(step.fd, &step.st) == 0;
+    if (step.statKnown) st = step.st;
+    return step.statKnown;
 }
 
-std::string HostPath(const Dir& dir, const std::string& name) {
-    std::string path = HostPath(dir);
-    if (path.back() != '/') path += '/';
-    return path + name;
-}
-
-bool ResolveInside(const std::string& hostPath, Dir& dir, std::string& name) {
-    bool ok;
-    std::string real = RealPath(hostPath, ok);
-    if (!ok) return false;
-    std::string below;
-    if (real == gRoot) {
-        below.clear();
-    } else if (gRoot == "/") {
-        below = real.substr(1);
-    } else if (real.size() > gRoot.size() && real.compare(0, gRoot.size(), gRoot) == 0 &&
-               real[gRoot.size()] == '/') {
-        below = real.substr(gRoot.size() + 1);
-    } else {
-        return false;
+bool Chain::FollowCurrent(const std::string& name) {
+    const std::vector<Step>& current = gCurrent.steps_;
+    std::size_t level = steps_.size();
+    if (this == &gCurrent || level >= current.size() || current[level].name != name) return false;
+    for (std::size_t i = 0; i < level; ++i) {
+        if (steps_[i].fd != current[i].fd) return false;
     }
-    dir.clear();
-    name.clear();
-    std::size_t start = 0;
-    while (start < below.size()) {
-        std::size_t slash = below.find('/', start);
-        if (slash == std::string::npos) slash = below.size();
-        dir.push_back(below.substr(start, slash - start));
-        start = slash + 1;
-    }
-    if (!dir.empty()) {
-        name = dir.back();
-        dir.pop_back();
-    }
+    steps_.push_back(current[level]);
+    steps_.back().owned = false;
     return true;
 }
 
-bool LookUpName(const std::string& hostDir, const std::string& name, std::string& found, struct stat& st) {
-    std::string base = hostDir;
-    if (base.back() != '/') base += '/';
-    if (lstat((base + name).c_str(), &st) == 0) {
-        found = name;
-        return true;
-    }
-    DIR* d = opendir(hostDir.c_str());
-    if (d == nullptr) return false;
-    bool any = false;
-    while (const dirent* e = readdir(d)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        if (!SameIgnoringCase(e->d_name, name)) continue;
-        // Byte order: std::string compares its chars as unsigned.
-        if (!any || std::string(e->d_name) < found) found = e->d_name;
-        any = true;
-    }
-    closedir(d);
-    return any && lstat((base + found).c_str(), &st) == 0;
+Chain::~Chain() {
+    while (!atRoot()) Pop();
 }
 
-uint16_t FindDirectory(const std::string& dosPath, Dir& dir, uint16_t badDriveError, struct stat* st) {
-    DosPath p = Parse(dosPath);
-    if (p.badDrive) return badDriveError;
-    Dir walked = p.absolute ? Dir{} : gCurrent;
-    struct stat last;
-    bool known;
-    if (!Walk(walked, p.parts, p.parts.size(), last, known)) return ErrPathNotFound;
-    if (st != nullptr) {
-        if (!known && stat(HostPath(walked).c_str(), &last) != 0) return ErrPathNotFound;
-        *st = last;
-    }
-    dir = walked;
-    return 0;
+Chain::Chain(Chain&& other) noexcept : steps_(std::move(other.steps_)) {
+    other.steps_ = {RootStep()};
 }
 
-uint16_t FindTarget(const std::string& dosPath, Target& target) {
-    DosPath p = Parse(dosPath);
-    if (p.badDrive) return ErrPathNotFound;
-    target = Target{};
-    target.dir = p.absolute ? Dir{} : gCurrent;
-    bool known;
-    if (p.namesDirectory) {
-        if (!Walk(target.dir, p.parts, p.parts.size(), target.st, known)) return ErrPathNotFound;
-        // A walked directory is a real one, never a link: its stat is its lstat.
-        target.exists = known || lstat(HostPath(target.dir).c_str(), &target.st) == 0;
-        return target.exists ? 0 : ErrPathNotFound;
+Chain& Chain::operator=(Chain&& other) noexcept {
+    if (this != &other) {
+        while (!atRoot()) Pop();
+        steps_ = std::move(other.steps_);
+        other.steps_ = {RootStep()};
     }
-    struct stat ignored;
-    if (!Walk(target.dir, p.parts, p.parts.size() - 1, ignored, known)) return ErrPathNotFound;
-    const std::string& last = p.parts.back();
-    target.exists = LookUpName(HostPath(target.dir), last, target.name, target.st);
-    if (!target.exists) target.name = last;
-    return 0;
+    return *this;
+}
+
+Dir Chain::dir() const {
+    Dir names;
+    for (std::size_t i = 1; i < steps_.size(); ++i) names.push_back(steps_[i].name);
+    return names;
+}
+
+void Chain::Push(int fd, const std::string& name, bool readable) {
+    steps_.push_back({fd, name, true, readable, readable});
+}
+
+void Chain::Pop() {
+    if (steps_.back().owned) CloseStep(steps_.back().fd);
+    steps_.pop_back();
+}
+
+void Chain::ToRoot() {
+    while (!atRoot()) Pop();
+}
+
+Chain Chain::Borrow() const {
+    Chain lent;
+    lent.steps_ = steps_;
+    for (Step& step : lent.steps_) step.owned = false;
+    return lent;
+}
+
+bool Chain::Holds(int fd) const {
+    for (const Step& step : steps_) {
+        if (step.fd == fd) return true;
+    }
+    return false;
+}
+
+void Chain::TakeOver(Chain& from) {
+    for (Step& step : steps_) {
+        if (step.owned && !from.Holds(step.fd)) CloseStep(step.fd);
+    }
+    steps_ = std::move(from.steps_);
+    for (std::size_t i = 1; i < steps_.size(); ++i) steps_[i].owned = true;
+    from.steps_ = {RootStep()};
+}
+
+bool RootInPlace() {
+    struct stat named;
+    return gRootFd >= 0 && stat(gRoot.c_str(), &named) == 0 && named.st_dev == gRootDevice &&
+           named.st_ino == gRootInode;
+}
+
+void ForgetStats() {
+    for (Chain::Step& step : gCurrent.steps_) step.statKnown = false;
+}
+
+int RootFd() { return gRootFd; }
+
+int LendForReading(const Chain& dir) {
+    Chain::Step& end = gCurrent.steps_.back();
+    if (&dir == &gCurrent && end.readable && gLent < 0 &&
+        (end.unread || lseek(end.fd, 0, SEEK_SET) == 0)) {
+        end.unread = false;
+        gLent = end.fd;
+        gLentLetGo = false;
+        return end.fd;
+    }
+    return openat(dir.fd(), ".", O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool IsLent(int fd) { return fd >= 0 && fd == gLent; }
+
+void GiveBack(int fd) {
+    if (fd != gLent) return;
+    if (gLentLetGo) close(fd);
+    gLent = -1;
+    gLentLetGo = false;
+}
+dev_t RootDevice() { return gRootDevice; }
+uid_t MachineUser() { return gUser; }
+const Chain& CurrentDir() { return gCurrent; }
+void SetCurrentDir(Chain& dir) { gCurrent.TakeOver(dir); }
+
+bool LinkTargetBelowRoot(const std::string& target, std::string& rest) {
+    return Below(gRoot, target, rest) || Below(gRootAsGiven, target, rest);
+}
+
+bool ClimbsBackBelowRoot(const Chain& from, const std::string& target, std::string& rest) {
+    std::string path = gRoot;
+    for (std::size_t i = 0; i < from.depth(); ++i) path += "/" + from.name(i);
+    char* real = realpath((path + "/" + target).c_str(), nullptr);
+    if (real == nullptr) return false;
+    std::string place = real;
+    std::free(real);
+    return Below(gRoot, place, rest);
 }
 
 void SplitDosPath(const std::string& dosPath, std::string& dirPart, std::string& namePart) {
     std::size_t cut = (dosPath.size() >= 2 && dosPath[1] == ':') ? 2 : 0;
     for (std::size_t i = cut; i < dosPath.size(); ++i) {
-        if (IsSeparator(dosPath[i])) cut = i + 1;
+        if (dosPath[i] == '\\' || dosPath[i] == '/') cut = i + 1;
     }
     dirPart = dosPath.substr(0, cut);
     namePart = dosPath.substr(cut);
@@ -266,14 +253,24 @@ bool GetString(const void* host, std::size_t limit, uint16_t seg, uint16_t off, 
 }  // namespace drive
 
 void InitDrive(const std::string& hostRoot, const std::string& hostStartDir) {
-    bool ok;
-    std::string root = drive::RealPath(drive::MakeAbsolute(hostRoot.empty() ? "/" : hostRoot), ok);
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    drive::gRoot = root;
+    using namespace drive;
+    gCurrent.ToRoot();
+    if (gRootFd >= 0) CloseStep(gRootFd);
+    gUser = getuid();
+    gRootAsGiven = MakeAbsolute(hostRoot.empty() ? "/" : hostRoot);
+    TrimSlashes(gRootAsGiven);
+    gRoot = RealPath(gRootAsGiven);
+    TrimSlashes(gRoot);
+    gRootFd = open(gRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool readable = gRootFd >= 0;
+    if (!readable) gRootFd = open(gRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
-    drive::gRootDevice = stat(root.c_str(), &st) == 0 ? st.st_dev : 0;
+    bool known = gRootFd >= 0 && fstat(gRootFd, &st) == 0;
+    gRootDevice = known ? st.st_dev : 0;
+    gRootInode = known ? st.st_ino : 0;
+    gRootReadable = readable;
+    gCurrent = Chain();
 
-    drive::gCurrent.clear();
     std::string start = hostStartDir;
     if (start.empty()) {
         if (char* cwd = getcwd(nullptr, 0)) {
@@ -281,10 +278,9 @@ void InitDrive(const std::string& hostRoot, const std::string& hostStartDir) {
             std::free(cwd);
         }
     }
-    if (start.empty()) return;
-    drive::Dir dir;
-    std::string name;
-    if (!drive::ResolveInside(drive::MakeAbsolute(start), dir, name)) return;
-    if (!name.empty()) dir.push_back(name);
-    if (stat(drive::HostPath(dir).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) drive::gCurrent = dir;
+    std::string rest;
+    if (start.empty() || !Below(gRoot, RealPath(MakeAbsolute(start)), rest)) return;
+    // The start directory's real place, entered name by name from the root.
+    Chain dir;
+    if (EnterHostPath(dir, rest)) SetCurrentDir(dir);
 }

@@ -43,7 +43,7 @@ void SetTimer(long ms) {
 }  // namespace
 
 void Arm() {
-    TheMachine.devices.showDisplay();
+    if (TheMachine.devices.showDisplay) TheMachine.devices.showDisplay();
     if (MakeTimer()) SetTimer(StallCheckMs);
 }
 

@@ -101,6 +101,10 @@ void OnPortRead(std::function<void(uint16_t port)> hook);
 // Every interrupt call returns DS and ES scrambled (to test that callers restore them).
 void ScrambleSegments(bool on);
 
+// The waits (in ms) that the platform asked of the front end to let time pass;
+// the virtual clock does not really wait.
+const std::vector<int>& IdleLog();
+
 // Console output (DOS character output) as written.
 const std::string& ConsoleOutput();
 void ClearConsoleOutput();

@@ -25,6 +25,7 @@ struct State {
     std::unique_ptr<TempDir> drive;
     std::vector<PortEvent> portLog;
     std::vector<uint16_t> toneLog;
+    std::vector<int> idleLog;
     std::string console;
     std::function<void(uint16_t)> onPortRead;
     int64_t clockCs = DefaultClockCs;
@@ -75,6 +76,8 @@ int64_t LocalTimeCs() {
 
 void EndProgram(int code) { throw ProgramEnded{code}; }
 
+void Idle(int ms) { S().idleLog.push_back(ms); }
+
 }  // namespace
 
 void Boot(const Setup& setup) {
@@ -83,6 +86,7 @@ void Boot(const Setup& setup) {
     s.setup = setup;
     s.portLog.clear();
     s.toneLog.clear();
+    s.idleLog.clear();
     s.console.clear();
     s.onPortRead = nullptr;
     s.clockCs = setup.clockStartCs != 0 ? setup.clockStartCs : DefaultClockCs;
@@ -103,8 +107,8 @@ void Boot(const Setup& setup) {
     config.startDir = setup.startDir.empty() ? config.driveRoot : setup.startDir;
     config.args = setup.args;
     config.screenUp = true;
-    // The virtual clock moves at every reading and never waits; scrolls are only in display memory.
-    config.devices = Devices{WaitInput, Tick, Tone, PortTouched, ConsoleOut, LocalTimeCs, EndProgram, nullptr, nullptr, ShowDisplay};
+    // Scrolls are seen in display memory alone.
+    config.devices = Devices{WaitInput, Tick, Tone, PortTouched, ConsoleOut, LocalTimeCs, EndProgram, Idle, nullptr, ShowDisplay};
     BootMachine(config);
     for (const Key& key : setup.keys) PushKey(key.ch, key.scan);
     oldDrive.reset();  // the previous machine's drive goes once the new machine is up
@@ -154,6 +158,7 @@ int PortReads(uint16_t port) {
 }
 
 const std::vector<uint16_t>& ToneLog() { return S().toneLog; }
+const std::vector<int>& IdleLog() { return S().idleLog; }
 void ClearToneLog() { S().toneLog.clear(); }
 
 void OnPortRead(std::function<void(uint16_t port)> hook) { S().onPortRead = std::move(hook); }

@@ -1,5 +1,6 @@
 #include "platform/terminal/screen_writer.h"
 
+#include <cstring>
 #include <vector>
 
 #include "platform/terminal/glyphs.h"
@@ -97,11 +98,42 @@ void ScreenWriter::AppendNotice(std::string& out) {
     termRow_ = termCol_ = -1;
 }
 
+void ScreenWriter::MoveRows(int from, int to, int count) {
+    std::memmove(&sent_[to * ScreenCols], &sent_[from * ScreenCols], sizeof sent_[0] * ScreenCols * count);
+    std::memmove(&rowBlank_[to], &rowBlank_[from], sizeof rowBlank_[0] * count);
+}
+
+void ScreenWriter::Scroll(bool up, int lines, int top, int left, int bottom, int right) {
+    if (!valid_ || TooSmall()) return;  // the next update redraws everything anyway
+    if (left != 0 || right != ScreenCols - 1) return;
+    if (top < 0 || bottom >= ScreenRows || lines < 1 || lines > bottom - top) return;
+    // The region (which homes the cursor), the lines moved from its bottom or top
+    // edge, the whole screen again. The rows moved in are erased in the terminal's
+    // own colours: the SGR state is reset before the scrolls go out.
+    scrolls_ += "\x1b[";
+    AppendNumber(scrolls_, top + 1);
+    scrolls_ += ';';
+    AppendNumber(scrolls_, bottom + 1);
+    scrolls_ += "r\x1b[";
+    AppendNumber(scrolls_, (up ? bottom : top) + 1);
+    scrolls_ += 'H';
+    for (int i = 0; i < lines; ++i) scrolls_ += up ? "\x1b" "D" : "\x1b" "M";
+    scrolls_ += "\x1b[r";
+    int kept = bottom - top + 1 - lines;
+    int blankFrom = up ? bottom - lines + 1 : top;
+    if (up)
+        MoveRows(top + lines, top, kept);
+    else
+        MoveRows(top, top + lines, kept);
+    for (int row = blankFrom; row < blankFrom + lines; ++row) rowBlank_[row] = true;
+}
+
 void ScreenWriter::Update(const uint8_t* cells, const CursorState& cursor, std::string& out) {
     if (TooSmall()) {
         if (!noticeShown_) AppendNotice(out);
         noticeShown_ = true;
         valid_ = false;
+        scrolls_.clear();
         return;
     }
     noticeShown_ = false;
@@ -111,12 +143,27 @@ void ScreenWriter::Update(const uint8_t* cells, const CursorState& cursor, std::
         out += "\x1b[0m\x1b[H\x1b[2J";
         style_ = CellStyle{};
         termRow_ = termCol_ = 0;
+        scrolls_.clear();
+        for (bool& blank : rowBlank_) blank = true;
+    } else if (!scrolls_.empty()) {
+        if (cursorShown_) {
+            out += "\x1b[?25l";
+            cursorShown_ = false;
+        }
+        drawing = true;
+        if (!(style_ == CellStyle{})) out += "\x1b[0m";
+        style_ = CellStyle{};
+        out += scrolls_;
+        scrolls_.clear();
+        termRow_ = termCol_ = -1;
     }
     for (int i = 0; i < ScreenCells; ++i) {
         uint8_t ch = cells[2 * i];
         uint8_t attr = cells[2 * i + 1];
         auto cell = static_cast<uint16_t>(ch | attr << 8);
-        if (!full && sent_[i] == cell) continue;
+        // A row known blank in the terminal's colours is drawn as after a clear.
+        bool cleared = rowBlank_[i / ScreenCols];
+        if (!cleared && sent_[i] == cell) continue;
         sent_[i] = cell;
         CellStyle style = StyleOf(attr, depth_);
         if (style.invisible) {
@@ -130,8 +177,8 @@ void ScreenWriter::Update(const uint8_t* cells, const CursorState& cursor, std::
             style.fgRgb = style_.fgRgb;
             style.bold = style_.bold;
             style.blink = style_.blink;
-            // Just after the clear, a blank in the terminal's own colours is already there.
-            if (full && style == CellStyle{} && style_ == CellStyle{}) continue;
+            // Just after a clear or a scroll, a blank in the terminal's own colours is already there.
+            if (cleared && style == CellStyle{} && style_ == CellStyle{}) continue;
         }
         if (!drawing && cursorShown_) {
             out += "\x1b[?25l";
@@ -153,6 +200,7 @@ void ScreenWriter::Update(const uint8_t* cells, const CursorState& cursor, std::
         if (++termCol_ >= ScreenCols) termRow_ = termCol_ = -1;
     }
     valid_ = true;
+    for (bool& blank : rowBlank_) blank = false;
 
     int row = cursor.row < 0 ? 0 : cursor.row >= ScreenRows ? ScreenRows - 1 : cursor.row;
     int col = cursor.col < 0 ? 0 : cursor.col >= ScreenCols ? ScreenCols - 1 : cursor.col;

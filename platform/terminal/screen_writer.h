@@ -35,6 +35,12 @@ public:
     // Keys that leave the program, named in the too-small notice (nullptr: none).
     void SetLeaveKeys(const char* keys) { leaveKeys_ = keys; }
 
+    // The rectangle of rows top-bottom, columns left-right (0-based) moved up or down
+    // by `lines` in display memory. Where it spans the screen's width the terminal
+    // scrolls those rows too at the next update, and only what then still differs is
+    // drawn; elsewhere the moved cells are drawn as changed cells.
+    void Scroll(bool up, int lines, int top, int left, int bottom, int right);
+
     // Appends to `out` what turns the terminal from the last update into `cells`
     // (4,000 bytes: character, attribute, row after row) with this cursor.
     void Update(const uint8_t* cells, const CursorState& cursor, std::string& out);
@@ -46,6 +52,7 @@ public:
 private:
     void AppendMove(std::string& out, int row, int col);
     void AppendNotice(std::string& out);
+    void MoveRows(int from, int to, int count);
 
     ColourDepth depth_ = ColourDepth::Colours16;
     bool utf8_ = true;
@@ -56,6 +63,8 @@ private:
     bool noticeShown_ = false;
     const char* leaveKeys_ = nullptr;
     uint16_t sent_[ScreenCells] = {};
+    bool rowBlank_[ScreenRows] = {};  // the terminal's row is blank in its own colours: sent_ does not say
+    std::string scrolls_;          // terminal scrolls not yet sent, already applied to sent_
     CellStyle style_;              // the terminal's current SGR state
     int termRow_ = -1;             // the terminal's cursor, -1 = not known
     int termCol_ = -1;

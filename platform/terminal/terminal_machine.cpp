@@ -210,6 +210,12 @@ void Tone(uint16_t) {
 
 void PortTouched(uint16_t, uint8_t, bool) {}
 
+// The writer shows the screen 80 cells to the row, as the 80-column modes lay it out.
+void Scrolled(bool up, int lines, uint8_t, int top, int left, int bottom, int right) {
+    if (front.screenUp && ScreenColumnsOfMode(TheMachine.videoMode) == ScreenCols)
+        front.writer.Scroll(up, lines, top, left, bottom, right);
+}
+
 // One character of console output to the standard output, as Unix text:
 // CR LF as LF, code page 437 characters as their glyphs.
 void WriteStdout(uint8_t ch) {
@@ -275,6 +281,7 @@ Devices FrontEndDevices() {
     devices.localTimeCs = LocalTimeCs;
     devices.endProgram = EndProgram;
     devices.idle = Idle;
+    devices.scrolled = Scrolled;
     devices.showDisplay = Flush;
     return devices;
 }

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "platform/file_handles.h"
 
 namespace terminal {
 namespace {
@@ -28,9 +31,12 @@ bool alternate = true;
 // 1036) and the mouse wheel sends arrow keys in the alternate screen (1007). The
 // terminal's own settings are saved first (XTSAVE) and put back at the end
 // (XTRESTORE); a terminal without XTRESTORE gets its defaults (both off).
-const char ModesOn[] = "\x1b[?1036h\x1b[?1007h";
 const char ModesSave[] = "\x1b[?1036;1007s";
-const char ModesBack[] = "\x1b[?1007l\x1b[?1036l\x1b[?1036;1007r";
+const char ModesOn[] = "\x1b[?1036h\x1b[?1007h";
+// At the end: the modes back, the default colours, the cursor shown, and the main
+// screen again (or, without an alternate screen, the program's picture cleared away).
+const char LeaveAlternate[] = "\x1b[?1007l\x1b[?1036l\x1b[?1036;1007r\x1b[0m\x1b[?25h\x1b[?1049l";
+const char LeaveInPlace[] = "\x1b[?1007l\x1b[?1036l\x1b[?1036;1007r\x1b[0m\x1b[?25h\x1b[H\x1b[2J";
 
 // Every signal whose default action ends the process: first those sent from
 // outside (or by a closed pipe or a resource limit), then the crashes.
@@ -49,18 +55,14 @@ alignas(16) char alternateStack[64 * 1024];
 void Restore() {
     if (!entered) return;
     entered = 0;
-    static const char reset[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
-    // Without an alternate screen the program's picture is cleared away instead.
-    static const char resetInPlace[] = "\x1b[0m\x1b[?25h\x1b[H\x1b[2J";
     static const char shape[] = "\x1b[0 q";
     static const char linuxShape[] = "\x1b[?0c";
     if (shapeChanged == 1) WriteAll(ttyFd, shape, sizeof shape - 1);
     if (shapeChanged == 2) WriteAll(ttyFd, linuxShape, sizeof linuxShape - 1);
-    WriteAll(ttyFd, ModesBack, sizeof ModesBack - 1);
     if (alternate)
-        WriteAll(ttyFd, reset, sizeof reset - 1);
+        WriteAll(ttyFd, LeaveAlternate, sizeof LeaveAlternate - 1);
     else
-        WriteAll(ttyFd, resetInPlace, sizeof resetInPlace - 1);
+        WriteAll(ttyFd, LeaveInPlace, sizeof LeaveInPlace - 1);
     // TCSAFLUSH waits for the output and discards input that nobody read.
     while (tcsetattr(ttyFd, TCSAFLUSH, &savedModes) < 0 && errno == EINTR) {
     }
@@ -68,6 +70,7 @@ void Restore() {
 
 void OnEndingSignal(int sig) {
     int savedErrno = errno;
+    files::AtEndingSignal();
     Restore();
     // The handler was reset on entry (SA_RESETHAND): the signal ends the process once this returns.
     raise(sig);
@@ -101,14 +104,11 @@ void OnContinue(int) {
 // the wheel; `save` keeps the terminal's own settings of those first (only when
 // the screen first goes up: after a stop they are still the program's).
 void WriteScreenModes(bool save) {
-    static const char enter[] = "\x1b[?1049h\x1b[H\x1b[2J";
-    static const char enterInPlace[] = "\x1b[H\x1b[2J";
-    if (save) WriteAll(ttyFd, ModesSave, sizeof ModesSave - 1);
-    WriteAll(ttyFd, ModesOn, sizeof ModesOn - 1);
-    if (alternate)
-        WriteAll(ttyFd, enter, sizeof enter - 1);
-    else
-        WriteAll(ttyFd, enterInPlace, sizeof enterInPlace - 1);
+    std::string enter = save ? ModesSave : "";
+    enter += ModesOn;
+    if (alternate) enter += "\x1b[?1049h";
+    enter += "\x1b[H\x1b[2J";
+    WriteAll(ttyFd, enter.data(), enter.size());
 }
 
 void InstallHandlers() {

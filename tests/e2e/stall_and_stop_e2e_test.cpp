@@ -1,6 +1,6 @@
 // The viewer where the host holds it up, in tmux: a file whose read stalls
-// (a preloaded stand-in for a FUSE or network file), and a stop and continue
-// from an interactive shell.
+// (run under a stand-in that stalls the reads of one file, as a FUSE or network
+// file's can), and a stop and continue from an interactive shell.
 #include <signal.h>
 #include <unistd.h>
 
@@ -42,23 +42,31 @@ struct StallFixture {
     TmuxSession::Options Options(bool honoursNonBlocking) const {
         TmuxSession::Options options;
         options.workDir = dir;
-        options.env["LD_PRELOAD"] = STALLING_READ_SHIM;
         options.env["TCREST_STALL_FILE"] = dir + "/STALL.TXT";
         options.env["TCREST_STALL_HONOURS_NONBLOCK"] = honoursNonBlocking ? "1" : "0";
-        // A sanitizer build wants its runtime first; the preloaded stand-in comes before it.
-        options.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
         return options;
     }
 };
 
-// The viewer (linked so that the stalling shim reaches it) under a shell that reports whether the
-// terminal's modes came back and the exit status.
-std::vector<std::string> ViewerFromShell(const std::string& file) {
+// The viewer, its reads of the file stalled, under a shell that reports whether
+// the terminal's modes came back and the exit status.
+std::vector<std::string> StalledViewerFromShell(const std::string& file) {
     return {"sh", "-c",
-            "before=$(stty -g); \"$0\" \"$1\"; status=$?; "
+            "before=$(stty -g); \"$0\" \"$1\" \"$2\"; status=$?; "
             "if [ \"$(stty -g)\" = \"$before\" ]; then echo MODES-SAME; else echo MODES-CHANGED; fi; "
             "echo \"status $status\"; exec sleep 600",
-            TCRESTVW_PRELOADABLE_PATH, file};
+            STALLING_READ, TCRESTVW_PATH, file};
+}
+
+// The stand-in cannot stall reads where seccomp's user notification is missing: it ends with 125.
+bool Unsupported(TmuxSession& tmux) { return tmux.ScreenText().find("status 125") != std::string::npos; }
+
+bool WaitForStart(TmuxSession& tmux, const std::string& text) {
+    return tmux.WaitFor([&](const std::vector<std::string>& rows) {
+        for (const std::string& row : rows)
+            if (row.find(text) != std::string::npos || row == "status 125") return true;
+        return false;
+    }, Patience);
 }
 
 TEST(StallE2E, StalledReadShowsTheScreenAndEndsOnCtrlCOrEscThenY) {
@@ -69,9 +77,10 @@ TEST(StallE2E, StalledReadShowsTheScreenAndEndsOnCtrlCOrEscThenY) {
     for (const Way& way : {Way{"Ctrl-C", {"C-c"}}, Way{"Esc then Y", {"Escape", "y"}}}) {
         SCOPED_TRACE(way.name);
         StallFixture fixture;
-        TmuxSession tmux(ViewerFromShell("STALL.TXT"), fixture.Options(false));
+        TmuxSession tmux(StalledViewerFromShell("STALL.TXT"), fixture.Options(false));
         // The read waits, and the screen shows what the viewer drew before it.
-        ASSERT_TRUE(tmux.WaitForText(Reading, Patience)) << tmux.ScreenText();
+        ASSERT_TRUE(WaitForStart(tmux, Reading)) << tmux.ScreenText();
+        if (Unsupported(tmux)) GTEST_SKIP() << tmux.ScreenText();
         EXPECT_NE(tmux.ScreenText().find(Title), std::string::npos) << tmux.ScreenText();
         EXPECT_EQ(tmux.Query("#{alternate_on}"), "1");
         tmux.SendKeys(way.keys[0]);
@@ -88,8 +97,9 @@ TEST(StallE2E, StalledReadShowsTheScreenAndEndsOnCtrlCOrEscThenY) {
 TEST(StallE2E, FileThatHasNoDataNowIsShownAtOnce) {
     // As /proc/kmsg does: opened without blocking, a read with nothing to give ends.
     StallFixture fixture;
-    TmuxSession tmux(ViewerFromShell("STALL.TXT"), fixture.Options(true));
-    ASSERT_TRUE(tmux.WaitForText(">>> END OF TEXT FILE <<<", Patience)) << tmux.ScreenText();
+    TmuxSession tmux(StalledViewerFromShell("STALL.TXT"), fixture.Options(true));
+    ASSERT_TRUE(WaitForStart(tmux, ">>> END OF TEXT FILE <<<")) << tmux.ScreenText();
+    if (Unsupported(tmux)) GTEST_SKIP() << tmux.ScreenText();
     EXPECT_EQ(tmux.ScreenText().find(Reading), std::string::npos) << tmux.ScreenText();
     tmux.SendKeys("Escape");
     ASSERT_TRUE(tmux.WaitForText(ExitPrompt, Patience)) << tmux.ScreenText();

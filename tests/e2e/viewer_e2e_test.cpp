@@ -232,6 +232,25 @@ protected:
         return tmux.WaitFor([&](const std::vector<std::string>& rows) { return rows[row - 1] == text; }, Patience);
     }
 
+    // Every cell of the view screen in its colours (the file's name 11 characters long).
+    void ExpectViewColours(TmuxSession& tmux) {
+        const auto cells = Cells(tmux);
+        const auto attrs = ViewScreenAttrs(static_cast<unsigned>(lines.size()), bytes, 11);
+        ASSERT_GE(cells.size(), 25u);
+        for (int r = 0; r < 25; ++r) {
+            ASSERT_EQ(cells[r].size(), 80u) << "row " << r + 1;
+            for (int c = 0; c < 80; ++c) {
+                const uint8_t attr = attrs[r][c];
+                const Cell& cell = cells[r][c];
+                EXPECT_EQ(cell.bg, attr >> 4) << "background, row " << r + 1 << " col " << c + 1;
+                // A blank shows no foreground; the terminal need not set one.
+                if (cell.cp != ' ') {
+                    EXPECT_EQ(cell.fg, attr & 0x0F) << "foreground, row " << r + 1 << " col " << c + 1;
+                }
+            }
+        }
+    }
+
     static void ExpectScreen(TmuxSession& tmux, const std::vector<std::string>& expected) {
         const std::vector<std::string> rows = tmux.Screen();
         for (size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(rows[r], expected[r]) << "row " << r + 1;
@@ -245,22 +264,18 @@ TEST_F(ViewerEndToEnd, SampleViewScreenCellForCell) {
     const std::vector<std::string> expected = ViewScreen(lines, 1, bytes, "WELCOME.TXT");
     if (!WaitForScreen(tmux, expected)) ExpectScreen(tmux, expected);
 
-    const auto cells = Cells(tmux);
-    const auto attrs = ViewScreenAttrs(static_cast<unsigned>(lines.size()), bytes, 11);
-    ASSERT_GE(cells.size(), 25u);
-    for (int r = 0; r < 25; ++r) {
-        ASSERT_EQ(cells[r].size(), 80u) << "row " << r + 1;
-        for (int c = 0; c < 80; ++c) {
-            const uint8_t attr = attrs[r][c];
-            const Cell& cell = cells[r][c];
-            EXPECT_EQ(cell.bg, attr >> 4) << "background, row " << r + 1 << " col " << c + 1;
-            // A blank shows no foreground; the terminal need not set one.
-            if (cell.cp != ' ') {
-                EXPECT_EQ(cell.fg, attr & 0x0F) << "foreground, row " << r + 1 << " col " << c + 1;
-            }
-        }
-    }
+    ExpectViewColours(tmux);
     EXPECT_EQ(tmux.Query("#{cursor_flag}"), "0");
+}
+
+TEST_F(ViewerEndToEnd, ScrolledPageKeepsItsColoursCellForCell) {
+    TmuxSession tmux({TCRESTVW_PATH, "welcome.txt"}, Options());
+    ASSERT_TRUE(tmux.Started());
+    ASSERT_TRUE(WaitForScreen(tmux, ViewScreen(lines, 1, bytes, "WELCOME.TXT")));
+    for (const char* key : {"Down", "Down", "Down", "Up", "End", "Down"}) tmux.SendKeys(key);
+    const auto expected = ViewScreen(lines, 40, bytes, "WELCOME.TXT");
+    if (!WaitForScreen(tmux, expected)) ExpectScreen(tmux, expected);
+    ExpectViewColours(tmux);
 }
 
 TEST_F(ViewerEndToEnd, PagingScrollingAndJumps) {

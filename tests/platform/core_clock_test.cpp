@@ -101,3 +101,36 @@ TEST(CoreClock, InvalidDateOrTimeIsRefusedAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CoreClock, ATimeReadRightAfterAnotherWaitsForTheNextTick) {
+    struct Case {
+        const char* name;
+        void (*between)();  // what comes between two time reads
+        bool waits;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, true},
+        {"another time read", [] { Dos({.AX = 0x2C00}); }, true},
+        {"a date read", [] { Dos({.AX = 0x2A00}); }, false},
+        {"a version call", [] { Dos({.AX = 0x3000}); }, false},
+        {"a port read", [] { PortIn(0x61); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boot();
+        Dos({.AX = 0x2C00});
+        EXPECT_TRUE(IdleLog().empty());  // the first read after boot comes at once
+        c.between();
+        Dos({.AX = 0x2C00});
+        EXPECT_EQ(IdleLog().empty(), !c.waits);
+        // At most one tick of the PC's 18.2 Hz timer.
+        for (int ms : IdleLog()) {
+            EXPECT_GE(ms, 1);
+            EXPECT_LE(ms, 55);
+        }
+    }
+}
+
+}  // namespace

@@ -253,4 +253,40 @@ TEST_F(FilesDrive, DiskSpaceKeepsTheFreeShare) {
     EXPECT_NEAR(dosShare, hostShare, 0.01) << "free " << regs.BX << " of " << regs.DX;
 }
 
+// Links are followed name by name from where they lie, or from the root for a
+// host path inside it; never out of the root, and not for ever.
+TEST_F(FilesDrive, LinksAreWalkedNameByNameInsideTheRoot) {
+    Link(Host("Docs"), "abs");                   // an absolute path inside the root
+    Link(Host("Docs/readme.txt"), "abs.lnk");
+    Link("in", "twice");                         // a link to a link to a directory
+    Link("in/readme.txt", "through.lnk");        // a file reached through a linked directory
+    Link("Docs/Sub/../readme.txt", "dotdot.lnk");
+    Link("loop.b", "loop.a");
+    Link("loop.a", "loop.b");
+    Link("Docs/../../" + outside.path().substr(outside.path().rfind('/') + 1), "around");
+    Link("../" + drive.path().substr(drive.path().rfind('/') + 1) + "/Docs", "outandback");
+    struct Case {
+        const char* path;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"abs\\readme.txt", "readme"},
+        {"abs.lnk", "readme"},
+        {"twice\\readme.txt", "readme"},
+        {"through.lnk", "readme"},
+        {"dotdot.lnk", "readme"},
+        {"loop.a", "#2"},
+        {"loop.a\\x", "#3"},
+        {"around\\secret.txt", "#3"},
+        {"outandback\\readme.txt", "readme"},    // out of the root and back into it by name
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadThrough(c.path), c.result) << "path \"" << c.path << "\"";
+    EXPECT_DOS_OK(ChDir("twice"));
+    EXPECT_EQ(CurDir(), "Docs");
+    EXPECT_DOS_OK(ChDir("\\abs\\sub"));
+    EXPECT_EQ(CurDir(), "Docs\\Sub");
+    EXPECT_DOS_ERROR(ChDir("\\loop.a"), 3);
+    EXPECT_EQ(CurDir(), "Docs\\Sub");
+}
+
 }  // namespace

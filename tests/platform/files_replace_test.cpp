@@ -1,10 +1,13 @@
 // The calls behind a safe replacement of a file: create unique (5Ah), create
 // new (5Bh), rename over an existing file (56h), delete (41h), commit (68h).
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "platform/file_handles.h"
 #include "tests/platform/files_calls.h"
 
 using namespace files_test;
@@ -74,6 +77,38 @@ TEST_F(FilesReplace, CreateUniqueMakesAnEmptyFileAndAppendsItsName) {
     std::string result;
     EXPECT_DOS_ERROR(CreateUnique("\\nosuch\\", result), 3);
     EXPECT_DOS_ERROR(CreateUnique("\\tcrest.tre\\", result), 3);
+}
+
+// What an ending signal removes: the files 5Ah made that were neither renamed nor
+// deleted, wherever they lie, open or closed; never a file that took such a name later.
+TEST_F(FilesReplace, EndingSignalRemovesOnlyUnrenamedUniqueFiles) {
+    std::string open, closed, inSub, renamed, deleted, reused;
+    const CpuRegs openRegs = CreateUnique("\\", open);
+    ASSERT_FALSE(Carry(openRegs));
+    ASSERT_FALSE(Carry(Write(openRegs.AX, "data")));
+    for (std::string* name : {&closed, &inSub, &renamed, &deleted, &reused}) {
+        const CpuRegs regs = CreateUnique(name == &inSub ? "\\SUB\\" : "\\", *name);
+        ASSERT_FALSE(Carry(regs));
+        ASSERT_FALSE(Carry(Close(regs.AX)));
+    }
+    ASSERT_FALSE(Carry(Rename(renamed, "\\TCREST.TRE")));
+    ASSERT_FALSE(Carry(Delete(deleted)));
+    // Another file under a remembered name: deleted and made again by the program.
+    ASSERT_FALSE(Carry(Delete(reused)));
+    const CpuRegs again = Create(reused);
+    ASSERT_FALSE(Carry(again));
+    ASSERT_FALSE(Carry(Close(again.AX)));
+
+    files::AtEndingSignal();
+    EXPECT_FALSE(drive.Exists(open.substr(1)));
+    EXPECT_FALSE(drive.Exists(closed.substr(1)));
+    EXPECT_FALSE(drive.Exists("Sub/" + inSub.substr(5)));
+    EXPECT_TRUE(drive.Exists(reused.substr(1)));
+    EXPECT_EQ(drive.Read("Tcrest.Tre"), "");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(drive.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{reused.substr(1), "Sub", "Tcrest.Tre"}));
 }
 
 TEST_F(FilesReplace, CreateNewRefusesAnExistingName) {
@@ -168,6 +203,32 @@ TEST_F(FilesReplace, DeleteFilesAndLinksButNothingElse) {
     for (const Case& c : cases) EXPECT_DOS_ERROR(Delete(c.path), c.error) << c.path;
     EXPECT_TRUE(drive.Exists("locked.txt"));
     EXPECT_TRUE(drive.Exists("Sub"));
+}
+
+// A file renamed over another takes the old file's permission bits: an old
+// TCREST.TRE of mode 640 stays 640 when a new one replaces it.
+TEST_F(FilesReplace, RenameOverAFileKeepsItsPermissions) {
+    const mode_t modes[] = {0640, 0600, 0644, 0664, 0604};
+    for (mode_t mode : modes) {
+        Chmod("Tcrest.Tre", mode);
+        CpuRegs regs = CreateNew("new.tmp");
+        ASSERT_FALSE(Carry(regs)) << Describe(regs);
+        EXPECT_DOS_OK(Write(regs.AX, "new tree"));
+        EXPECT_DOS_OK(Close(regs.AX));
+        Chmod("new.tmp", 0666);
+        EXPECT_DOS_OK(Rename("NEW.TMP", "TCREST.TRE"));
+        struct stat st;
+        ASSERT_EQ(stat(Host("Tcrest.Tre").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(drive.Read("Tcrest.Tre"), "new tree");
+    }
+    // A file moved to a free name keeps its own.
+    drive.MakeFile("own.tmp", "own");
+    Chmod("own.tmp", 0604);
+    EXPECT_DOS_OK(Rename("own.tmp", "sub\\own.txt"));
+    struct stat st;
+    ASSERT_EQ(stat(Host("Sub/own.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
 }  // namespace

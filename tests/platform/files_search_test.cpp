@@ -82,6 +82,23 @@ protected:
         return names;
     }
 
+    // Find next in `area` and in `other` by turns until both are done, adding what each finds.
+    void NextInTurn(uint8_t* other, std::vector<std::string>& inArea, std::vector<std::string>& inOther) {
+        for (bool more = true; more;) {
+            more = false;
+            SetArea(area, sizeof area);
+            if (!Carry(Dos(0x4F00))) {
+                inArea.push_back(reinterpret_cast<const char*>(area + 0x1E));
+                more = true;
+            }
+            SetArea(other, 43);
+            if (!Carry(Dos(0x4F00))) {
+                inOther.push_back(reinterpret_cast<const char*>(other + 0x1E));
+                more = true;
+            }
+        }
+    }
+
     static std::vector<std::string> Dots(std::vector<std::string> names) {
         names.insert(names.begin(), {".", ".."});
         return names;
@@ -198,19 +215,7 @@ TEST_F(FilesSearch, EachAreaKeepsItsOwnSearch) {
     SetArea(other, sizeof other);
     EXPECT_DOS_OK(PathCall(0x4E00, "subdir\\*.*", 0x10));
     sub.push_back(reinterpret_cast<const char*>(other + 0x1E));
-    for (bool more = true; more;) {
-        more = false;
-        SetArea(area, sizeof area);
-        if (!Carry(Dos(0x4F00))) {
-            root.push_back(reinterpret_cast<const char*>(area + 0x1E));
-            more = true;
-        }
-        SetArea(other, sizeof other);
-        if (!Carry(Dos(0x4F00))) {
-            sub.push_back(reinterpret_cast<const char*>(other + 0x1E));
-            more = true;
-        }
-    }
+    NextInTurn(other, root, sub);
     SetArea(area, sizeof area);
     EXPECT_EQ(root, List("*.*", 0x10));
     EXPECT_EQ(sub, Dots(HostOrder("SubDir", {"inner.txt", "Nested"})));
@@ -267,6 +272,30 @@ TEST_F(FilesSearch, NamesWithControlBytesAreNeverListed) {
     std::vector<std::string> names = List("ctl\\*.*", 0x10);
     EXPECT_EQ(names, Dots(HostOrder("Ctl", {"\x7f", "plain"})));
     EXPECT_DOS_ERROR(PathCall(0x4E00, "ctl\\bel\x07", 0x10), 2);
+}
+
+// Searches of the current directory: one after another, two at once in two
+// areas, and one that goes on after the current directory has changed.
+TEST_F(FilesSearch, SearchesOfTheCurrentDirectoryKeepTheirOwnPlace) {
+    ASSERT_FALSE(Carry(ChDir("subdir")));
+    const std::vector<std::string> listing = Dots(HostOrder("SubDir", {"inner.txt", "Nested"}));
+    EXPECT_EQ(List("*.*", 0x10), listing);
+    EXPECT_EQ(List("*.*", 0x10), listing);   // from the start again
+
+    uint8_t other[43] = {};
+    std::vector<std::string> first, second;
+    EXPECT_DOS_OK(PathCall(0x4E00, "*.*", 0x10));
+    first.push_back(reinterpret_cast<const char*>(area + 0x1E));
+    SetArea(other, sizeof other);
+    EXPECT_DOS_OK(PathCall(0x4E00, "*.*", 0x10));
+    second.push_back(reinterpret_cast<const char*>(other + 0x1E));
+    // Half way through, the current directory moves on; both searches go on where they were.
+    ASSERT_FALSE(Carry(ChDir("\\")));
+    NextInTurn(other, first, second);
+    EXPECT_EQ(first, listing);
+    EXPECT_EQ(second, listing);
+    SetArea(area, sizeof area);
+    EXPECT_EQ(List("*.", 0x10), HostOrder("", {"README", "SubDir"}));
 }
 
 }  // namespace

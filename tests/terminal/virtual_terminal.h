@@ -1,0 +1,102 @@
+// A virtual terminal (libvterm) that the screen writer's output is replayed in,
+// for the writer's tests and its fuzz target.
+#pragma once
+
+#include <vterm.h>
+
+#include <cstdint>
+#include <string>
+
+namespace vterm_replay {
+
+class VirtualTerminal {
+public:
+    VirtualTerminal(int cols, int rows) : cols_(cols), rows_(rows) {
+        vt_ = vterm_new(rows, cols);
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        callbacks_.settermprop = &VirtualTerminal::SetProp;
+        callbacks_.bell = &VirtualTerminal::Bell;
+        vterm_screen_set_callbacks(screen_, &callbacks_, this);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~VirtualTerminal() { vterm_free(vt_); }
+    VirtualTerminal(const VirtualTerminal&) = delete;
+    VirtualTerminal& operator=(const VirtualTerminal&) = delete;
+
+    // As a fresh terminal again (a hard reset: screen, pen, modes, cursor).
+    void Reset() {
+        vterm_screen_reset(screen_, 1);
+        cursorVisible = true;
+        cursorShape = VTERM_PROP_CURSORSHAPE_BLOCK;
+        bells = 0;
+    }
+    void Resize(int cols, int rows) {
+        cols_ = cols;
+        rows_ = rows;
+        vterm_set_size(vt_, rows, cols);
+    }
+    void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+    VTermScreenCell Cell(int row, int col) const {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+        return cell;
+    }
+    uint32_t Char(int row, int col) const {
+        uint32_t ch = Cell(row, col).chars[0];
+        return ch == 0 ? ' ' : ch;
+    }
+    std::string RowText(int row) const {
+        std::string text;
+        for (int col = 0; col < cols_; ++col) {
+            uint32_t cp = Char(row, col);
+            if (cp < 0x80) {
+                text += static_cast<char>(cp);
+            } else {
+                char buf[8] = {};
+                if (cp < 0x800) {
+                    buf[0] = static_cast<char>(0xC0 | (cp >> 6));
+                    buf[1] = static_cast<char>(0x80 | (cp & 0x3F));
+                } else {
+                    buf[0] = static_cast<char>(0xE0 | (cp >> 12));
+                    buf[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                    buf[2] = static_cast<char>(0x80 | (cp & 0x3F));
+                }
+                text += buf;
+            }
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    }
+    VTermPos Cursor() const {
+        VTermPos pos{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+        return pos;
+    }
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+
+    bool cursorVisible = true;
+    int cursorShape = VTERM_PROP_CURSORSHAPE_BLOCK;
+    int bells = 0;
+
+private:
+    static int SetProp(VTermProp prop, VTermValue* val, void* user) {
+        auto* self = static_cast<VirtualTerminal*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible = val->boolean != 0;
+        if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape = val->number;
+        return 1;
+    }
+    static int Bell(void* user) {
+        ++static_cast<VirtualTerminal*>(user)->bells;
+        return 1;
+    }
+
+    VTerm* vt_;
+    VTermScreen* screen_;
+    VTermScreenCallbacks callbacks_{};
+    int cols_, rows_;
+};
+
+}  // namespace vterm_replay
