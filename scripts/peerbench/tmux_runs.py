@@ -198,5 +198,5 @@ def figures(args, work, env, make_text, table, cleanups):
     finally:
         client.close()
     for failure in failures:
-        print("  FAILED: " + failure)
+        table.fail(failure)
     table.add("viewer start -> first full frame, tmux pane", "ms", ours, peer, "less")
