@@ -128,6 +128,51 @@ void ScreenWriter::Scroll(bool up, int lines, int top, int left, int bottom, int
     for (int row = blankFrom; row < blankFrom + lines; ++row) rowBlank_[row] = true;
 }
 
+// How a cell shows, as the SGR state that draws it: an invisible character as a
+// blank; a blank shows only its background, so it keeps whatever foreground is set.
+CellStyle ScreenWriter::LookOf(uint8_t& ch, uint8_t attr) const {
+    CellStyle style = StyleOf(attr, depth_);
+    if (style.invisible) {
+        style = CellStyle{};
+        ch = ' ';
+    }
+    if (IsBlank(ch) && !style.underline && !style.reverse) {
+        style.fg = style_.fg;
+        style.fgRgb = style_.fgRgb;
+        style.bold = style_.bold;
+        style.blink = style_.blink;
+    }
+    return style;
+}
+
+// The bytes that draw a character: its UTF-8 glyph, or its ASCII form in `ascii`.
+const char* ScreenWriter::Glyph(uint8_t ch, char (&ascii)[2]) const {
+    if (IsBlank(ch)) return " ";
+    if (utf8_) return GlyphUtf8(ch);
+    ascii[0] = GlyphAscii(ch);
+    ascii[1] = 0;
+    return ascii;
+}
+
+// A short step right on the cursor's row is cheaper as the cells it passes, drawn
+// again as they already show, where they show in the current colours.
+bool ScreenWriter::RewriteGap(std::string& out, const uint8_t* rowCells, int row, int col) {
+    if (row != termRow_ || termCol_ < 0 || col <= termCol_ || col - termCol_ > MaxGapRewrite) return false;
+    char gap[MaxGapRewrite];
+    int n = 0;
+    for (int c = termCol_; c < col; ++c) {
+        uint8_t ch = rowCells[2 * c];
+        if (!(LookOf(ch, rowCells[2 * c + 1]) == style_)) return false;
+        char ascii[2];
+        const char* glyph = Glyph(ch, ascii);
+        if (glyph[0] == 0 || glyph[1] != 0) return false;  // one byte each, or the step is cheaper
+        gap[n++] = glyph[0];
+    }
+    out.append(gap, static_cast<size_t>(n));
+    termCol_ = col;
+    return true;
+}
+
 void ScreenWriter::Update(const uint8_t* cells, const CursorState& cursor, std::string& out) {
     if (TooSmall()) {
         if (!noticeShown_) AppendNotice(out);
@@ -165,21 +210,9 @@ void ScreenWriter::Update(const uint8_t* cells, const CursorState& cursor, std::
         bool cleared = rowBlank_[i / ScreenCols];
         if (!cleared && sent_[i] == cell) continue;
         sent_[i] = cell;
-        CellStyle style = StyleOf(attr, depth_);
-        if (style.invisible) {
-            style = CellStyle{};
-            ch = ' ';
-        }
-        bool blank = IsBlank(ch);
-        if (blank && !style.underline && !style.reverse) {
-            // A blank shows only its background: keep whatever foreground is set.
-            style.fg = style_.fg;
-            style.fgRgb = style_.fgRgb;
-            style.bold = style_.bold;
-            style.blink = style_.blink;
-            // Just after a clear or a scroll, a blank in the terminal's own colours is already there.
-            if (cleared && style == CellStyle{} && style_ == CellStyle{}) continue;
-        }
+        CellStyle style = LookOf(ch, attr);
+        // Just after a clear or a scroll, a blank in the terminal's own colours is already there.
+        if (cleared && IsBlank(ch) && style == CellStyle{} && style_ == CellStyle{}) continue;
         if (!drawing && cursorShown_) {
             out += "\x1b[?25l";
             cursorShown_ = false;
@@ -187,15 +220,11 @@ void ScreenWriter::Update(const uint8_t* cells, const CursorState& cursor, std::
         drawing = true;
         int row = i / ScreenCols;
         int col = i % ScreenCols;
-        AppendMove(out, row, col);
+        if (!RewriteGap(out, cells + 2 * (i - col), row, col)) AppendMove(out, row, col);
         AppendStyleChange(out, style_, style, depth_);
         style_ = style;
-        if (blank)
-            out += ' ';
-        else if (utf8_)
-            out += GlyphUtf8(ch);
-        else
-            out += GlyphAscii(ch);
+        char ascii[2];
+        out += Glyph(ch, ascii);
         // After the last column the terminal may hold a pending wrap: place the cursor anew.
         if (++termCol_ >= ScreenCols) termRow_ = termCol_ = -1;
     }

@@ -53,6 +53,11 @@ private:
     void AppendMove(std::string& out, int row, int col);
     void AppendNotice(std::string& out);
     void MoveRows(int from, int to, int count);
+    CellStyle LookOf(uint8_t& ch, uint8_t attr) const;
+    const char* Glyph(uint8_t ch, char (&ascii)[2]) const;
+    bool RewriteGap(std::string& out, const uint8_t* rowCells, int row, int col);
+
+    static constexpr int MaxGapRewrite = 3;  // "ESC [ n C" takes 3 or 4 bytes
 
     ColourDepth depth_ = ColourDepth::Colours16;
     bool utf8_ = true;

@@ -175,8 +175,8 @@ void WaitInput(int timeoutMs) {
     int64_t start = NowMs();
     // Polled again right after an empty poll, with no other call in between (the
     // poll's own interrupt call is the one tick) and nothing new to show: the program
-    // only waits for a key, so the wait blocks until one comes.
-    if (timeoutMs >= 0 && !drew && front.lastEmptyPollMs >= 0 && start - front.lastEmptyPollMs <= 2 &&
+    // only waits for a key, so the wait blocks until one comes. A wait of 0 only polls.
+    if (timeoutMs > 0 && !drew && front.lastEmptyPollMs >= 0 && start - front.lastEmptyPollMs <= 2 &&
         front.ticksSinceWait <= 1)
         timeoutMs = -1;
     WaitForInput(timeoutMs, start);
@@ -191,10 +191,15 @@ void Idle(int ms) {
     for (int64_t now = NowMs(); now < deadline; now = NowMs()) PollInput(static_cast<int>(deadline - now));
 }
 
+// A picture while the program works without waiting, at most every RefreshIntervalMs:
+// a screen that the program builds in a few steps goes out once, when it waits.
+void FlushIfDue() {
+    if (front.screenUp && CoarseNowMs() - front.lastFlushMs >= RefreshIntervalMs) Flush();
+}
+
 void Tick() {
     if (front.ticksSinceWait < 2) ++front.ticksSinceWait;  // only "one or more than one" matters
-    if (!front.screenUp) return;
-    if (CoarseNowMs() - front.lastFlushMs >= RefreshIntervalMs) Flush();
+    FlushIfDue();
 }
 
 void Tone(uint16_t) {
@@ -282,7 +287,7 @@ Devices FrontEndDevices() {
     devices.endProgram = EndProgram;
     devices.idle = Idle;
     devices.scrolled = Scrolled;
-    devices.showDisplay = Flush;
+    devices.showDisplay = FlushIfDue;
     return devices;
 }
 

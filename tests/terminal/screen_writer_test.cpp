@@ -259,3 +259,47 @@ TEST(ScreenWriter, LinuxConsoleGetsItsOwnCursorShapeSequence) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScreenWriter, AShortGapInTheSameColoursIsDrawnAgainRatherThanStepped) {
+    struct Case {
+        const char* name;
+        int first, second;    // the two cells of row 6 that change; the cells between do not
+        uint8_t between;      // the attribute of the cells between, or 0x1F as the rest
+        uint8_t glyph;        // the character of the cells between
+        bool stepped;
+    };
+    const Case cases[] = {
+        {"two cells in the same colours", 11, 14, 0x1F, 'c', false},
+        {"three cells in the same colours", 10, 14, 0x1F, 'c', false},
+        {"three blanks in the same colours", 10, 14, 0x1F, ' ', false},
+        {"four cells", 10, 15, 0x1F, 'c', true},
+        {"cells in other colours", 11, 14, 0x4E, 'c', true},
+        {"blanks in another background", 11, 14, 0x4F, ' ', true},
+        {"a glyph of several bytes", 11, 14, 0x1F, 0xCD, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenWriter writer;
+        writer.Configure(ColourDepth::Colours16, true);
+        VirtualTerminal vt(80, 25);
+        Display d;
+        d.PutText(5, 8, "abcdefghij", 0x1F);
+        for (int col = c.first + 1; col < c.second; ++col) d.Put(5, col, c.glyph, c.between);
+        std::string out;
+        writer.Update(d.cells, Hidden(), out);
+        vt.Feed(out);
+
+        d.Put(5, c.first, 'X', 0x1F);
+        d.Put(5, c.second, 'Y', 0x1F);
+        out.clear();
+        writer.Update(d.cells, Hidden(), out);
+        vt.Feed(out);
+        EXPECT_EQ(CountCsi(out, 'H'), 1) << out;
+        EXPECT_EQ(CountCsi(out, 'C'), c.stepped ? 1 : 0) << out;
+        ExpectShows(vt, d, ColourDepth::Colours16);
+    }
+}
+
+}  // namespace
