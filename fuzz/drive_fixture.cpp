@@ -124,13 +124,19 @@ DriveFixture::~DriveFixture() {
     fs::remove_all(base_, ec);
 }
 
-// Puts back what an input changed: entries that are not the drive's go, and those
-// missing or changed are made again (a file changed in place is rewritten).
+// Puts back what an input changed: the folders first, as real folders (never
+// through a link an input put in their place), then entries that are not the
+// drive's go, and those missing or changed are made again.
 void DriveFixture::RebuildRoot() {
     std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(root_, ec))) MakeDir(root_);
+    auto realFolder = [&](const std::string& path) { return fs::is_directory(fs::symlink_status(path, ec)); };
     for (const char* folder : {"", "SUB", "SUB/DEEP"}) {
         std::string dir = root_ + (*folder ? "/" : "") + folder;
+        if (!realFolder(dir)) {
+            fs::remove(dir, ec);
+            MakeDir(dir);
+        }
+        chmod(dir.c_str(), 0755);
         std::vector<fs::path> extras;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
             std::string relative = it->path().string().substr(root_.size() + 1);
@@ -142,12 +148,9 @@ void DriveFixture::RebuildRoot() {
     }
     for (const Entry& entry : DriveEntries) {
         std::string path = root_ + "/" + entry.path;
-        if (AsMade(path, entry, outside_)) continue;
-        if (entry.kind != 'd' || !fs::is_directory(fs::symlink_status(path, ec))) fs::remove_all(path, ec);
-        if (entry.kind == 'd') {
-            if (!fs::is_directory(fs::symlink_status(path, ec))) MakeDir(path);
-            chmod(path.c_str(), 0755);
-        } else if (entry.kind == 'f') {
+        if (entry.kind == 'd' || AsMade(path, entry, outside_)) continue;
+        fs::remove_all(path, ec);
+        if (entry.kind == 'f') {
             MakeFile(path, "inside");
         } else {
             MakeLink(Target(entry, outside_), path);

@@ -1,10 +1,12 @@
-// The screen writer on random display changes, BIOS scrolls, cursor moves and
-// terminal sizes between flushes. Property: each flush's output, replayed in a
-// virtual terminal, shows display memory cell for cell, with the cursor where the
-// BIOS has it; no output rings the bell.
+// The screen writer on random display changes, BIOS scrolls (handed to the writer
+// as the terminal front end hands them), cursor moves and terminal sizes between
+// flushes. Property: each flush's output, replayed in a virtual terminal, shows
+// display memory cell for cell, with the cursor where the BIOS has it; no output
+// rings the bell.
 #include "fuzz/fuzz_input.h"
 #include "fuzz/terminal_match.h"
 #include "platform/headless/headless.h"
+#include "platform/machine.h"
 
 using namespace terminal;
 
@@ -14,6 +16,12 @@ constexpr ColourDepth Depths[] = {ColourDepth::Monochrome, ColourDepth::Colours8
                                   ColourDepth::Colours256, ColourDepth::TrueColour};
 
 uint8_t* Cells() { return PcMemory(0xB800, 0); }
+
+ScreenWriter* gWriter = nullptr;   // the writer of the input being run
+
+void Scrolled(bool up, int lines, uint8_t, int top, int left, int bottom, int right) {
+    if (gWriter != nullptr) gWriter->Scroll(up, lines, top, left, bottom, right);
+}
 
 void BlankDisplay() {
     uint8_t* cells = Cells();
@@ -36,7 +44,7 @@ void BiosScroll(fuzz::Input& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool booted = (headless::Boot(), true);
+    static bool booted = (headless::Boot(), TheMachine.devices.scrolled = Scrolled, true);
     static fuzz::VirtualTerminal vt(ScreenCols, ScreenRows);
     (void)booted;
     fuzz::Input in(data, size);
@@ -48,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vt.Resize(ScreenCols, ScreenRows);
     ScreenWriter writer;
     writer.Configure(depth, utf8, (setup & 0x10) != 0);
+    gWriter = &writer;
     bool tooSmall = false;
     CursorState cursor;
 
@@ -69,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     int flushes = 0;
     while (!in.Empty() && flushes < 8) {
-        switch (in.Below(6)) {
+        switch (in.Below(7)) {
         case 0: {   // a few cells anywhere
             int count = 1 + static_cast<int>(in.Below(16));
             for (int k = 0; k < count; ++k) {
@@ -106,6 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             tooSmall = s[0] < ScreenCols || s[1] < ScreenRows;
             break;
         }
+        case 5:   // a stop and continue: the screen left (its attributes reset, the cursor
+                  // shown), a shell's lines on the terminal, then the screen back and unknown
+            vt.Feed("\x1b[0m\x1b[?25h\r\n$ fg\r\n");
+            writer.Invalidate();
+            break;
         default:
             flush();
             ++flushes;
@@ -113,5 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     flush();
+    gWriter = nullptr;
     return 0;
 }
