@@ -111,7 +111,7 @@ def pause_cpu(program, env, drive, terminal):
         cpu0 = cpu_ns(pid)
         if run:
             while not run.exited:
-                run._read_once(50)
+                run.read_once(50)
         # Left a zombie at its end, so that its CPU time can still be read.
         ended = wait_exit(pid, 10.0, reap=False)
         end = now_ns()
