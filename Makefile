@@ -64,3 +64,17 @@ readme-screens: deps-test programs
 
 clean:
 	@rm -rf $(BUILD) $(PROGRAMS) build-asan
+
+# Fuzz targets (clang's libFuzzer) in build-fuzz: `make fuzz` runs each for
+# FUZZ_SECONDS (60); `make fuzz-ci` runs each for a few seconds from its seeds alone.
+# (libvterm, for the screen writer's target, comes with the test group.)
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz fuzz-ci fuzz-build
+fuzz-build: deps-build deps-test deps-fuzz
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTCREST_FUZZ=ON \
+		-DTCREST_TESTS=OFF -DTCREST_BENCH=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzzers
+fuzz: fuzz-build
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run-fuzzers build-fuzz
+fuzz-ci: fuzz-build
+	@FUZZ_SECONDS=5 FUZZ_FRESH=1 fuzz/run-fuzzers build-fuzz

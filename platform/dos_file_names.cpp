@@ -137,10 +137,12 @@ void CreateUniqueFileCall(CpuRegs& regs, const CallBuffers& buffers) {
         struct stat st;
         // A name that differs only in case would clash for a DOS lookup.
         if (drive::LookUpName(dir.fd(), name, found, st)) continue;
+        EndingSignalsHeld held;
         OpenAsHandle(regs, dir.fd(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, ReadWrite, false,
                      CreationMode(regs.CX));
         if ((regs.Flags & CarryFlag) != 0 && regs.AX == ErrFileExists) continue;
         if ((regs.Flags & CarryFlag) == 0) {
+            RememberUniqueFile(dir.fd(), name, regs.AX);
             std::string full = prefix + name;
             drive::PutBytes(buffers.ds, regs.DS, regs.DX, full.c_str(), full.size() + 1);
         }
@@ -163,6 +165,7 @@ void DeleteFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     if (!S_ISREG(type) && !S_ISLNK(type)) return DosFail(regs, ErrAccessDenied);
     if (S_ISREG(type) && NoWriteBits(target.st)) return DosFail(regs, ErrAccessDenied);
     if (unlinkat(target.dir.fd(), target.name.c_str(), 0) != 0) return DosFail(regs, ErrorOfOpen(errno));
+    ForgetUniqueFile(target.st);
     DosSucceed(regs);
 }
 
@@ -218,6 +221,7 @@ void RenameFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     if (renameat(from.dir.fd(), from.name.c_str(), to.dir.fd(), toName.c_str()) != 0) {
         return DosFail(regs, errno == EXDEV ? ErrNotSameDevice : ErrorOfOpen(errno));
     }
+    ForgetUniqueFile(from.st);
     DosSucceed(regs);
 }
 

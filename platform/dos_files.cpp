@@ -93,9 +93,10 @@ namespace {
 void CloseFileCall(CpuRegs& regs) {
     OpenFile* file = FileOf(regs.BX);
     if (file == nullptr) return DosFail(regs, ErrInvalidHandle);
+    const bool lost = TakeLostWrite(regs.BX);
     int result = close(file->fd);
     file->fd = -1;
-    if (result != 0 && errno != EINTR) return DosFail(regs, ErrAccessDenied);
+    if (lost || (result != 0 && errno != EINTR)) return DosFail(regs, ErrAccessDenied);
     DosSucceed(regs);
 }
 
@@ -139,6 +140,12 @@ void WriteFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     if (file->access == ReadOnly) return DosFail(regs, ErrAccessDenied);
     std::size_t count = regs.CX;
     if (buffers.ds != nullptr && buffers.dsSize != 0 && buffers.dsSize < count) count = buffers.dsSize;
+    if (GatherWrite(regs.BX, file->fd, buffers, regs, count)) {
+        regs.AX = static_cast<uint16_t>(count);
+        return DosSucceed(regs);
+    }
+    SettleWrites();
+    if (TakeLostWrite(regs.BX)) return DosFail(regs, ErrAccessDenied);
     if (count == 0) {
         struct stat st;
         if (regs.CX == 0 && fstat(file->fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -171,6 +178,7 @@ void WriteFileCall(CpuRegs& regs, const CallBuffers& buffers) {
 void SeekFileCall(CpuRegs& regs) {
     OpenFile* file = FileOf(regs.BX);
     if (file == nullptr) return DosFail(regs, ErrInvalidHandle);
+    if (TakeLostWrite(regs.BX)) return DosFail(regs, ErrAccessDenied);
     uint32_t raw = (static_cast<uint32_t>(regs.CX) << 16) | regs.DX;
     int64_t base;
     int64_t offset = static_cast<int32_t>(raw);
@@ -204,12 +212,18 @@ void SeekFileCall(CpuRegs& regs) {
 void CommitFileCall(CpuRegs& regs) {
     OpenFile* file = FileOf(regs.BX);
     if (file == nullptr) return DosFail(regs, ErrInvalidHandle);
+    if (TakeLostWrite(regs.BX)) return DosFail(regs, ErrAccessDenied);
     // A device that cannot be synchronised has nothing to commit.
     if (fsync(file->fd) != 0 && errno != EINVAL && errno != EROFS) return DosFail(regs, ErrAccessDenied);
     DosSucceed(regs);
 }
 
 }  // namespace
+
+void AtEndingSignal() {
+    HandOverAtSignal();
+    RemoveUniqueFiles();
+}
 
 }  // namespace files
 
@@ -234,10 +248,13 @@ void DosFiles(CpuRegs& regs, const CallBuffers& buffers) {
 void ResetFiles() {
     using files::OpenFile;
     using files::gFiles;
+    files::SettleWrites();
+    for (uint16_t handle = 0; handle < files::HandleCount; ++handle) files::TakeLostWrite(handle);
     for (OpenFile& file : gFiles) {
         if (file.fd >= 0) close(file.fd);
         file = OpenFile{};
     }
+    files::ForgetUniqueFiles();
     // A file size limit then cuts a write short instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -2,8 +2,10 @@
 // file descriptors, and opening a host file as a handle.
 #pragma once
 
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +39,41 @@ uint16_t ErrorOfOpen(int error);
 // Opens `name` in the directory open as `dirFd` as a handle, or fails the call with the DOS error.
 void OpenAsHandle(CpuRegs& regs, int dirFd, const std::string& name, int flags, Access access, bool truncate,
                   mode_t mode);
+
+// Files made by 5Ah and not yet renamed or deleted (unique_files.cpp).
+void RememberUniqueFile(int dirFd, const std::string& name, uint16_t handle);  // keeps a copy of dirFd
+void ForgetUniqueFile(const struct stat& st);  // renamed or deleted: the file's stat
+void ForgetUniqueFiles();                      // at boot
+void RemoveUniqueFiles();                      // async-signal-safe
+// Holds the ending signals back while it lives: none can end the program between
+// making a unique file and remembering it.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld();
+    ~EndingSignalsHeld();
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+// Writes gathered for the host (write_gather.cpp). GatherWrite takes the bytes of
+// a 40h when it can answer for all of them, else false: the call writes through.
+// SettleWrites hands what is gathered to the host; TakeLostWrite tells once that
+// the host did not take all of a handle's gathered bytes.
+bool GatherWrite(uint16_t handle, int fd, const CallBuffers& buffers, const CpuRegs& regs, std::size_t count);
+void SettleWrites();
+bool TakeLostWrite(uint16_t handle);
+void HandOverAtSignal();   // async-signal-safe
+
+// A signal that ends the process and that nobody catches gets a handler that calls
+// AtEndingSignal first; done once.
+void CatchEndingSignals();
+
+// Puts right what an ending signal would leave behind: gathered writes handed to
+// the host, temporary files removed. Async-signal-safe.
+void AtEndingSignal();
 
 // The calls that name files by path (dos_file_names.cpp).
 void CreateFileCall(CpuRegs& regs, const CallBuffers& buffers);        // 3Ch

@@ -7,6 +7,7 @@
 namespace {
 
 void DosCall(CpuRegs& regs, const CallBuffers& buffers) {
+    BeforeDosCall(regs);
     switch (HighByte(regs.AX)) {
     case 0x02: case 0x06: case 0x08: case 0x30: case 0x4C:
         DosConsole(regs);

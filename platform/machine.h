@@ -145,6 +145,7 @@ inline void DosFail(CpuRegs& regs, uint16_t error) { regs.AX = error; regs.Flags
 void InitMemoryChain(uint16_t conventionalKb);                   // dos_memory.cpp
 void InitDrive(const std::string& hostRoot, const std::string& hostStartDir);  // drive.cpp
 void ResetFiles();                                               // dos_files.cpp: closes every host file
+void BeforeDosCall(const CpuRegs& regs);                         // write_gather.cpp: hands gathered writes over
 void ResetDirectorySearches();                                   // dos_directories.cpp
 void WriteCommandTail(const std::vector<std::string>& args);     // program_start.cpp
 

@@ -1,5 +1,8 @@
 // The order of the tree file: a stable bubble sort of the order array by the
 // entries' paths, compared without regard to the case of a-z.
+#include <algorithm>
+#include <cstring>
+
 #include "library/screen/screen.h"
 #include "treebuild/treebuild.h"
 
@@ -31,18 +34,55 @@ uint8_t PathGreater(const char* x, const char* y) {
     return 0;
 }
 
+// The keys of one sort, prepared once per entry so that a comparison is a few word
+// compares: the entry's path with a-z folded to A-Z (at its own place in a copy of
+// the pool), how many of its bytes PathGreater would look at (the path and its zero,
+// at most 255), and its first 8 of them as one big-endian number, zero after its end.
+static uint8_t FoldedPool[PoolLimit + 1];
+static uint16_t KeyStart[MaxEntries + 1];
+static uint16_t KeyLength[MaxEntries + 1];
+static uint64_t KeyHead[MaxEntries + 1];
+
+static void PrepareKey(uint16_t entry) {
+    const uint16_t start = PathStart(entry);
+    const std::size_t room = start <= PoolLimit ? PoolLimit + 1u - start : 0;
+    const std::size_t path = strnlen(PathPool + start, std::min<std::size_t>(room, 255));
+    const std::size_t length = std::min<std::size_t>(path + 1, 255);
+    const std::size_t copied = std::min(length, room);
+    uint64_t head = 0;
+    for (std::size_t i = 0; i < copied; ++i) {
+        FoldedPool[start + i] = FoldCase(PathPool[start + i]);
+        if (i < 8) head |= static_cast<uint64_t>(FoldedPool[start + i]) << (56 - 8 * i);
+    }
+    KeyStart[entry] = start;
+    KeyLength[entry] = static_cast<uint16_t>(copied);
+    KeyHead[entry] = head;
+}
+
+// PathGreater of the two entries' paths, from their prepared keys.
+static bool KeyGreater(uint16_t x, uint16_t y) {
+    if (KeyHead[x] != KeyHead[y]) return KeyHead[x] > KeyHead[y];
+    const uint16_t n = std::min(KeyLength[x], KeyLength[y]);
+    if (n <= 8) return false;
+    return std::memcmp(FoldedPool + KeyStart[x] + 8, FoldedPool + KeyStart[y] + 8, n - 8u) > 0;
+}
+
 void SortPaths(uint16_t n) {
     if (n <= 1) return;
+    for (uint16_t p = 1; p <= n; ++p) PrepareKey(SortOrder[p]);
     uint16_t last = n;
     do {
         uint16_t swaps = 0;
         uint16_t j = 1;
+        // The entry at position j, kept at hand: after a swap it is the one at j + 1.
+        uint16_t entry = SortOrder[1];
         do {
-            const char* x = PathPool + PathStart(SortOrder[j]);
-            const char* y = PathPool + PathStart(SortOrder[j + 1]);
-            if (PathGreater(x, y)) {
+            const uint16_t next = SortOrder[j + 1];
+            if (KeyGreater(entry, next)) {
                 SwapOrder(j, static_cast<uint16_t>(j + 1));
                 ++swaps;
+            } else {
+                entry = next;
             }
             ++j;
         } while (j < last);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file_handles.h"
+
 namespace terminal {
 namespace {
 
@@ -68,6 +70,7 @@ void Restore() {
 
 void OnEndingSignal(int sig) {
     int savedErrno = errno;
+    files::AtEndingSignal();
     Restore();
     // The handler was reset on entry (SA_RESETHAND): the signal ends the process once this returns.
     raise(sig);

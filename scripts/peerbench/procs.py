@@ -135,7 +135,7 @@ class PtyRun:
         self.poller = select.poll()
         self.poller.register(self.master, select.POLLIN)
 
-    def _read_once(self, timeout_ms):
+    def read_once(self, timeout_ms):
         if not self.poller.poll(timeout_ms):
             return False
         try:
@@ -156,7 +156,7 @@ class PtyRun:
         first = len(self.chunks)
         deadline = time.monotonic() + limit_s
         while not self.exited and time.monotonic() < deadline:
-            if not self._read_once(quiet_ms):
+            if not self.read_once(quiet_ms):
                 break
         return first
 
@@ -167,7 +167,7 @@ class PtyRun:
             left = end - time.monotonic()
             if left <= 0:
                 break
-            self._read_once(max(1, int(left * 1000)))
+            self.read_once(max(1, int(left * 1000)))
 
     def send(self, data):
         os.write(self.master, data)
@@ -221,7 +221,7 @@ class Watch:
             if left <= 0:
                 return None
             if run is not None and not run.exited:
-                run._read_once(0)
+                run.read_once(0)
                 ready = self.poller.poll(min(5, max(1, int(left * 1000))))
             else:
                 ready = self.poller.poll(max(1, int(left * 1000)))

@@ -37,6 +37,12 @@ def ratio(ours, peer):
 class Table:
     def __init__(self):
         self.rows = []
+        self.failures = []
+
+    def fail(self, text):
+        """A program that did not do what the run expects (the run goes on)."""
+        self.failures.append(text)
+        print("  FAILED: " + text, flush=True)
 
     def add(self, figure, unit, ours, peer, peer_name, digits=2, ratio_text=None):
         self.rows.append((figure, unit, summary(ours, digits),
@@ -56,3 +62,5 @@ class Table:
         print("  ".join("-" * w for w in widths))
         for r in self.rows:
             print(line(r))
+        for failure in self.failures:
+            print("FAILED: " + failure)

@@ -139,13 +139,13 @@ class ControlClient:
 
 
 def _one(client, stamp, work, argv, end_keys):
-    """ms from exec to the first full frame in a new window; None if the
-    program did not end after end_keys."""
+    """(ms from exec to the first full frame in a new window, whether the
+    program ended after end_keys)."""
     stamp_file = os.path.join(work, "stamp")
     if os.path.exists(stamp_file):
         os.unlink(stamp_file)
-    answer = client.command("new-window -d -c %s -P -F '#{pane_id} #{window_id} #{pane_width}x#{pane_height}' -- %s %s %s"
-                            % (work, stamp, stamp_file, " ".join(argv)))
+    answer = client.command("new-window -d -c %s -P -F '#{pane_id} #{window_id} #{pane_width}x#{pane_height}'"
+                            " -- %s %s %s" % (work, stamp, stamp_file, " ".join(argv)))
     pane, window, size = answer[0].split()
     if size != "80x25":
         raise RuntimeError("tmux pane is %s, not 80x25" % size)
@@ -153,6 +153,8 @@ def _one(client, stamp, work, argv, end_keys):
     with open(stamp_file) as f:
         start = int(f.read())
     chunks = client.output.pop(pane, [])
+    if not chunks:
+        raise RuntimeError("%s wrote nothing in its tmux pane" % argv[0])
     i = model.first_full_frame(chunks)
     for key in end_keys:
         client.command("send-keys -t %s %s" % (pane, key))
@@ -198,5 +200,5 @@ def figures(args, work, env, make_text, table, cleanups):
     finally:
         client.close()
     for failure in failures:
-        print("  FAILED: " + failure)
+        table.fail(failure)
     table.add("viewer start -> first full frame, tmux pane", "ms", ours, peer, "less")

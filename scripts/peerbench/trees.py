@@ -111,7 +111,7 @@ def pause_cpu(program, env, drive, terminal):
         cpu0 = cpu_ns(pid)
         if run:
             while not run.exited:
-                run._read_once(50)
+                run.read_once(50)
         # Left a zombie at its end, so that its CPU time can still be read.
         ended = wait_exit(pid, 10.0, reap=False)
         end = now_ns()
@@ -133,34 +133,32 @@ def pause_cpu(program, env, drive, terminal):
 _CALL = re.compile(r"^\d+\s+(<\.\.\. )?([a-z_0-9]+)[( ]")
 
 
-def _is_tree_rename(name, line):
-    return name.startswith("rename") and "TCREST.TRE" in line
-
-
-def count_calls(argv, env, cwd, work, stop=None):
-    """System calls made by argv and its children (strace -f), up to and
-    including the first call for which stop(name, line) holds."""
+def system_calls(argv, env, cwd, work):
+    """The system calls made by argv and its children (strace -f), in order,
+    each as (name, strace line)."""
     log = os.path.join(work, "strace.log")
     subprocess.run(["strace", "-f", "-qq", "-o", log] + argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    calls = 0
+    calls = []
     with open(log, errors="replace") as f:
         for line in f:
             m = _CALL.match(line)
-            if not m or m.group(1):  # a resumed call was counted when it began
-                continue
-            calls += 1
-            if stop and stop(m.group(2), line):
-                break
+            if m and not m.group(1):  # a resumed call was counted when it began
+                calls.append((m.group(2), line))
     os.unlink(log)
     return calls
 
 
 def tree_calls(program, env, drive, work):
+    """(walk, run): the tree builder's calls before it creates its temporary
+    file (the walk and the sort), and up to the rename of TCREST.TRE."""
     tree_file = os.path.join(drive, "TCREST.TRE")
     if os.path.exists(tree_file):
         os.unlink(tree_file)
-    return count_calls([program], dict(env, TCREST_DRIVE=drive), drive, work, _is_tree_rename)
+    calls = system_calls([program], dict(env, TCREST_DRIVE=drive), drive, work)
+    walk = next(i for i, (_, line) in enumerate(calls) if "O_CREAT" in line)
+    run = next(i for i, (name, line) in enumerate(calls) if name.startswith("rename") and "TCREST.TRE" in line)
+    return walk, run + 1
 
 
 def figures(args, work, env, wanted, table):
@@ -197,13 +195,16 @@ def figures(args, work, env, wanted, table):
                           "% core", cpu, "0", "-", 2)
         if "syscalls" in wanted:
             base = tree_calls(program, env, empty, work)
-            find_base = count_calls(["find", empty, "-type", "d"], env, work, work)
+            find_base = len(system_calls(["find", empty, "-type", "d"], env, work, work))
             for label, path, _ in trees:
                 ours = tree_calls(program, env, path, work)
-                peer = count_calls(["find", path, "-type", "d"], env, work, work)
+                peer = len(system_calls(["find", path, "-type", "d"], env, work, work))
                 n = counts[path]
-                table.add("system calls per directory, %s" % label, "calls",
-                          [(ours - base) / n], [(peer - find_base) / n], "find", 1)
+                peer_per_dir = [(peer - find_base) / n]
+                table.add("system calls per directory walked, %s" % label, "calls",
+                          [(ours[0] - base[0]) / n], peer_per_dir, "find", 1)
+                table.add("  the same up to TCREST.TRE in place (writes too)", "calls",
+                          [(ours[1] - base[1]) / n], peer_per_dir, "find", 1)
     finally:
         shutil.rmtree(trees_dir, ignore_errors=True)
         if os.path.exists(out):

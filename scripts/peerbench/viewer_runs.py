@@ -4,7 +4,14 @@ from . import screen as model
 from .procs import PtyRun, context_switches, cpu_ns, kill_and_reap, now_ns, peak_rss_kb
 
 IDLE_S = 2.0
-BCE = model.erases_in_colour()
+_bce = []
+
+
+def _erases_in_colour():
+    if not _bce:
+        _bce.append(model.erases_in_colour())
+    return _bce[0]
+
 
 # What each program is sent for each step.
 VIEWER_KEYS = {"down": b"\x1b[B", "pgdn": b"\x1b[6~", "alt-h": b"\x1bh"}
@@ -46,7 +53,7 @@ def run_program(argv, env, cwd, wanted, is_viewer, result):
         if "screen_cheapest" not in result:
             screen, _ = model.screen_after(run.chunks)
             result["screen_cheapest"] = model.cheapest_change(model.blank_snapshot(), model.snapshot(screen),
-                                                              BCE)
+                                                              _erases_in_colour())
         if "wakeups" in wanted:
             rate, cpu = _idle(run)
             result.setdefault("wake_keyloop", []).append(rate)
@@ -57,7 +64,7 @@ def run_program(argv, env, cwd, wanted, is_viewer, result):
                 sent, before, after = _key(run, key)
                 result.setdefault("bytes_" + name, []).append(sent)
                 if "cheapest_" + name not in result:
-                    result["cheapest_" + name] = model.cheapest_change(before, after, BCE)
+                    result["cheapest_" + name] = model.cheapest_change(before, after, _erases_in_colour())
             if is_viewer:
                 _key(run, b"\x1bt")  # back to text mode
         if is_viewer and "wakeups" in wanted:

@@ -1,6 +1,6 @@
-// The built tcresttr on drives with awkward names, an old tree file's mode, and
-// a directory swapped for a link to outside while it walks; run without a
-// terminal, as from a script.
+// The built programs on drives with awkward names, an old tree file's mode, and
+// a directory swapped for a link to outside while they run: tcresttr without a
+// terminal, as from a script; tcrestvw in tmux.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/tmux_session.h"
 #include "tests/platform/race_swapper.h"
 
 namespace {
@@ -90,6 +91,33 @@ TEST(DriveEndToEnd, SwappedDirectoryNeverBringsOutsideNamesIntoTheTree) {
         std::string tree = drive.Read("TCREST.TRE");
         ASSERT_EQ(tree.find("OUT"), std::string::npos) << "run " << run << ":\n" << tree;
     }
+}
+
+TEST(DriveEndToEnd, SwappedDirectoryNeverShowsOutsideDataInTheViewer) {
+    Folder drive, outside;
+    drive.MakeDirs({"SWAP"});
+    std::ofstream(drive.path + "/SWAP/FILE.TXT") << "INSIDE DATA\r\n";
+    std::ofstream(outside.path + "/FILE.TXT") << "OUTSIDE DATA\r\n";
+    RaceSwapper swapper(drive.path + "/SWAP", drive.path + "/SWAP.LNK", outside.path);
+    ASSERT_TRUE(swapper.ok()) << "no atomic exchange of names here";
+    TmuxSession::Options options;
+    options.workDir = drive.path;
+    options.env["TCREST_DRIVE"] = drive.path;
+    auto settled = [](const std::vector<std::string>& rows) {
+        for (const std::string& row : rows) {
+            if (row.find("DATA") != std::string::npos || row.find("Could not access") != std::string::npos) return true;
+        }
+        return false;
+    };
+    int inside = 0;
+    for (int run = 0; run < 20; ++run) {
+        TmuxSession tmux({TCRESTVW_PATH, "SWAP\\FILE.TXT"}, options);
+        ASSERT_TRUE(tmux.Started());
+        ASSERT_TRUE(tmux.WaitFor(settled, 10000)) << tmux.ScreenText();
+        inside += tmux.ScreenText().find("INSIDE DATA") != std::string::npos ? 1 : 0;
+        ASSERT_EQ(tmux.ScreenText().find("OUTSIDE"), std::string::npos) << "run " << run << ":\n" << tmux.ScreenText();
+    }
+    EXPECT_GT(inside, 0) << "the file was never there to show";
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The built tcresttr as a user runs it: in a terminal (tmux) on a fixture drive,
 // and from a script without any terminal.
 #include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,22 +160,26 @@ struct Detached {
     std::string out;
 };
 
+// In a forked child: a session of its own without a controlling terminal, stdin
+// and stderr /dev/null, stdout `out`, in the drive's root, TCREST_DRIVE set.
+void DetachOnDrive(const FixtureDrive& drive, int out) {
+    setsid();
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(out < 0 ? null : out, 1);
+    dup2(null, 2);
+    setenv("TCREST_DRIVE", drive.path.c_str(), 1);
+    unsetenv("TERM");
+    if (chdir(drive.path.c_str()) != 0) _exit(126);
+}
+
 // Runs tcresttr in a session of its own without a controlling terminal, stdin
 // from /dev/null and stdout to a file, as cron would.
 Detached RunWithoutTerminal(const FixtureDrive& drive, const char* argument = nullptr) {
     std::string outPath = drive.path + ".stdout";
     pid_t child = fork();
     if (child == 0) {
-        setsid();
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open("/dev/null", O_WRONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        setenv("TCREST_DRIVE", drive.path.c_str(), 1);
-        unsetenv("TERM");
-        if (chdir(drive.path.c_str()) != 0) _exit(126);
+        DetachOnDrive(drive, open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
         execl(TCRESTTR_PATH, "tcresttr", argument, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -240,6 +248,108 @@ TEST(TreeBuilderEndToEnd, OptionsAnswerWithoutWalkingOrWriting) {
         int entries = 0;
         for (const auto& entry : fs::directory_iterator(drive.path)) entries += entry.is_regular_file() ? 1 : 0;
         EXPECT_EQ(entries, 0) << c.option;
+    }
+}
+
+// Where in the commit of the new tree file a signal comes: right after the system
+// call that made the file, that committed it, or that closed it has returned.
+enum class KillPoint { Created, Committed, Closed };
+
+// Runs tcresttr traced, without a terminal or on a pseudo-terminal of its own, and
+// sends it `sig` the moment the system call at `point` returns: so the signal always
+// lands between the new file's creation and its rename. The wait status, or -1 when
+// the point never came.
+int RunKilledInCommit(const FixtureDrive& drive, KillPoint point, int sig, bool onTerminal) {
+    int master = -1;
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    pid_t child = onTerminal ? forkpty(&master, nullptr, nullptr, &size) : fork();
+    if (child == 0) {
+        if (onTerminal) {
+            setenv("TCREST_DRIVE", drive.path.c_str(), 1);
+            setenv("TERM", "xterm-256color", 1);
+            if (chdir(drive.path.c_str()) != 0) _exit(126);
+        } else {
+            DetachOnDrive(drive, -1);
+        }
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        raise(SIGSTOP);
+        execl(TCRESTTR_PATH, "tcresttr", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // What the program shows is read away, so that it never waits for the terminal.
+    std::thread reader([master] {
+        char buffer[4096];
+        while (master >= 0 && (read(master, buffer, sizeof buffer) > 0 || errno == EINTR)) {
+        }
+    });
+    int status = 0;
+    waitpid(child, &status, 0);
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
+    long created = -1;    // the new file's descriptor
+    bool watched = false;  // the call now under way is the one of `point`
+    bool sent = false;
+    int passOn = 0;
+    while (ptrace(PTRACE_SYSCALL, child, nullptr, passOn) == 0 && waitpid(child, &status, 0) == child &&
+           WIFSTOPPED(status)) {
+        passOn = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            if (status >> 16 == 0) passOn = WSTOPSIG(status);   // a signal, not an event: deliver it
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info);
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+            const auto nr = static_cast<long>(info.entry.nr);
+            const auto* args = info.entry.args;
+            const bool exclusive = nr == SYS_openat && (args[2] & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+            watched = (point == KillPoint::Created && exclusive) ||
+                      (point == KillPoint::Committed && nr == SYS_fsync && static_cast<long>(args[0]) == created) ||
+                      (point == KillPoint::Closed && nr == SYS_close && static_cast<long>(args[0]) == created);
+            if (exclusive) created = -2;
+        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
+            if (created == -2) created = info.exit.rval;
+            if (watched && info.exit.rval >= 0) {
+                kill(child, sig);
+                ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+                sent = true;
+                break;
+            }
+        }
+    }
+    waitpid(child, &status, 0);
+    reader.join();
+    if (master >= 0) close(master);
+    return sent ? status : -1;
+}
+
+// Ended by any signal while it commits, the tree builder leaves the older tree file
+// as it was and nothing beside it.
+TEST(TreeBuilderEndToEnd, SignalDuringTheCommitLeavesNoFileBesideTheTree) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer answers SIGSEGV with a report of its own.
+    const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGABRT};
+#else
+    const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGSEGV, SIGABRT};
+#endif
+    for (bool onTerminal : {false, true}) {
+    for (KillPoint point : {KillPoint::Created, KillPoint::Committed, KillPoint::Closed}) {
+        for (int sig : signals) {
+            SCOPED_TRACE(testing::Message() << (onTerminal ? "on a terminal" : "without a terminal") << ", point "
+                                            << static_cast<int>(point) << ", signal " << sig);
+            FixtureDrive drive;
+            drive.Write("TCREST.TRE", "OLD TREE\r\n");
+            const int status = RunKilledInCommit(drive, point, sig, onTerminal);
+            ASSERT_NE(status, -1) << "the commit was never reached";
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+            EXPECT_EQ(drive.Read("TCREST.TRE"), "OLD TREE\r\n");
+            std::vector<std::string> files;
+            for (const auto& entry : fs::directory_iterator(drive.path))
+                if (!entry.is_directory()) files.push_back(entry.path().filename());
+            EXPECT_EQ(files, std::vector<std::string>{"TCREST.TRE"});
+        }
+    }
     }
 }
 

@@ -1,5 +1,6 @@
 // Drive C: over a host folder: DOS paths, the case-insensitive lookup, the
 // root that no path leaves, the current directory (3Bh, 47h), 19h and 36h.
+#include <dirent.h>
 #include <sys/statvfs.h>
 
 #include <cstring>
@@ -287,6 +288,37 @@ TEST_F(FilesDrive, LinksAreWalkedNameByNameInsideTheRoot) {
     EXPECT_EQ(CurDir(), "Docs\\Sub");
     EXPECT_DOS_ERROR(ChDir("\\loop.a"), 3);
     EXPECT_EQ(CurDir(), "Docs\\Sub");
+}
+
+// The descriptors behind the current directory, the paths and the searches
+// are all given back: after a new boot the process holds as many as before.
+TEST_F(FilesDrive, NoDescriptorIsLeftOpen) {
+    auto openCount = [] {
+        int count = 0;
+        if (DIR* d = opendir("/proc/self/fd")) {
+            while (readdir(d) != nullptr) ++count;
+            closedir(d);
+        }
+        return count;
+    };
+    const int before = openCount();
+    uint8_t area[43] = {};
+    CallBuffers buffers;
+    buffers.ds = area;
+    buffers.dsSize = sizeof area;
+    for (int round = 0; round < 20; ++round) {
+        EXPECT_DOS_OK(ChDir("docs\\sub\\deeper"));
+        Dos(0x1A00, 0, 0, 0, buffers);
+        EXPECT_DOS_OK(PathCall(0x4E00, "*.*", 0x10));       // left half way
+        EXPECT_DOS_OK(ChDir("..\\..\\..\\in"));
+        EXPECT_EQ(ReadThrough("readme.txt"), "readme");
+        EXPECT_DOS_OK(PathCall(0x4E00, "\\docs\\*.*", 0x10));
+        EXPECT_DOS_ERROR(ChDir("\\out"), 3);
+        EXPECT_EQ(ReadThrough("\\in.lnk"), "readme");
+        EXPECT_DOS_OK(ChDir("\\"));
+    }
+    Boot();
+    EXPECT_EQ(openCount(), before);
 }
 
 }  // namespace

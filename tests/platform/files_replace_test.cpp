@@ -1,10 +1,13 @@
 // The calls behind a safe replacement of a file: create unique (5Ah), create
 // new (5Bh), rename over an existing file (56h), delete (41h), commit (68h).
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "platform/file_handles.h"
 #include "tests/platform/files_calls.h"
 
 using namespace files_test;
@@ -74,6 +77,38 @@ TEST_F(FilesReplace, CreateUniqueMakesAnEmptyFileAndAppendsItsName) {
     std::string result;
     EXPECT_DOS_ERROR(CreateUnique("\\nosuch\\", result), 3);
     EXPECT_DOS_ERROR(CreateUnique("\\tcrest.tre\\", result), 3);
+}
+
+// What an ending signal removes: the files 5Ah made that were neither renamed nor
+// deleted, wherever they lie, open or closed; never a file that took such a name later.
+TEST_F(FilesReplace, EndingSignalRemovesOnlyUnrenamedUniqueFiles) {
+    std::string open, closed, inSub, renamed, deleted, reused;
+    const CpuRegs openRegs = CreateUnique("\\", open);
+    ASSERT_FALSE(Carry(openRegs));
+    ASSERT_FALSE(Carry(Write(openRegs.AX, "data")));
+    for (std::string* name : {&closed, &inSub, &renamed, &deleted, &reused}) {
+        const CpuRegs regs = CreateUnique(name == &inSub ? "\\SUB\\" : "\\", *name);
+        ASSERT_FALSE(Carry(regs));
+        ASSERT_FALSE(Carry(Close(regs.AX)));
+    }
+    ASSERT_FALSE(Carry(Rename(renamed, "\\TCREST.TRE")));
+    ASSERT_FALSE(Carry(Delete(deleted)));
+    // Another file under a remembered name: deleted and made again by the program.
+    ASSERT_FALSE(Carry(Delete(reused)));
+    const CpuRegs again = Create(reused);
+    ASSERT_FALSE(Carry(again));
+    ASSERT_FALSE(Carry(Close(again.AX)));
+
+    files::AtEndingSignal();
+    EXPECT_FALSE(drive.Exists(open.substr(1)));
+    EXPECT_FALSE(drive.Exists(closed.substr(1)));
+    EXPECT_FALSE(drive.Exists("Sub/" + inSub.substr(5)));
+    EXPECT_TRUE(drive.Exists(reused.substr(1)));
+    EXPECT_EQ(drive.Read("Tcrest.Tre"), "");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(drive.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{reused.substr(1), "Sub", "Tcrest.Tre"}));
 }
 
 TEST_F(FilesReplace, CreateNewRefusesAnExistingName) {

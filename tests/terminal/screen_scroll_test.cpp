@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "tests/terminal/virtual_terminal.h"
+#include "tests/terminal/writer_checks.h"
 
 using namespace terminal;
 using namespace terminal_test;

@@ -1,19 +1,13 @@
-// A virtual terminal (libvterm) that replays the screen writer's output, a
-// display memory to draw into, and the cell-by-cell comparison of the two.
+// A virtual terminal (libvterm) that the screen writer's output is replayed in,
+// for the writer's tests and its fuzz target.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <vterm.h>
 
-#include <cstring>
+#include <cstdint>
 #include <string>
 
-#include "platform/terminal/glyphs.h"
-#include "platform/terminal/screen_writer.h"
-
-namespace terminal_test {
-
-using namespace terminal;
+namespace vterm_replay {
 
 class VirtualTerminal {
 public:
@@ -30,6 +24,18 @@ public:
     VirtualTerminal(const VirtualTerminal&) = delete;
     VirtualTerminal& operator=(const VirtualTerminal&) = delete;
 
+    // As a fresh terminal again (a hard reset: screen, pen, modes, cursor).
+    void Reset() {
+        vterm_screen_reset(screen_, 1);
+        cursorVisible = true;
+        cursorShape = VTERM_PROP_CURSORSHAPE_BLOCK;
+        bells = 0;
+    }
+    void Resize(int cols, int rows) {
+        cols_ = cols;
+        rows_ = rows;
+        vterm_set_size(vt_, rows, cols);
+    }
     void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
 
     VTermScreenCell Cell(int row, int col) const {
@@ -93,90 +99,4 @@ private:
     int cols_, rows_;
 };
 
-struct Display {
-    uint8_t cells[ScreenCells * 2];
-    Display() { Fill(' ', 0x07); }
-    void Fill(uint8_t ch, uint8_t attr) {
-        for (int i = 0; i < ScreenCells; ++i) {
-            cells[2 * i] = ch;
-            cells[2 * i + 1] = attr;
-        }
-    }
-    void Put(int row, int col, uint8_t ch, uint8_t attr) {  // 0-based
-        cells[(row * ScreenCols + col) * 2] = ch;
-        cells[(row * ScreenCols + col) * 2 + 1] = attr;
-    }
-    void PutText(int row, int col, const char* text, uint8_t attr) {
-        for (; *text; ++text) Put(row, col++, static_cast<uint8_t>(*text), attr);
-    }
-};
-
-// Every character and every attribute somewhere on the screen.
-inline Display BusyDisplay() {
-    Display d;
-    for (int i = 0; i < ScreenCells; ++i) {
-        d.cells[2 * i] = static_cast<uint8_t>(i * 7);
-        d.cells[2 * i + 1] = static_cast<uint8_t>(i * 13 + i / 256);
-    }
-    return d;
-}
-
-inline void ExpectColour(const VTermColor& got, int16_t param, uint32_t rgb, bool background, const std::string& where) {
-    if (param < 0) {
-        EXPECT_TRUE(background ? VTERM_COLOR_IS_DEFAULT_BG(&got) : VTERM_COLOR_IS_DEFAULT_FG(&got)) << where;
-    } else if (param == 256) {
-        ASSERT_TRUE(VTERM_COLOR_IS_RGB(&got)) << where;
-        EXPECT_EQ(uint32_t{got.rgb.red} << 16 | uint32_t{got.rgb.green} << 8 | got.rgb.blue, rgb) << where;
-    } else {
-        ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&got)) << where;
-        EXPECT_EQ(got.indexed.idx, param) << where;
-    }
-}
-
-// The virtual terminal's top-left 80x25 cells show `d` as the PC would.
-inline void ExpectShows(const VirtualTerminal& vt, const Display& d, ColourDepth depth, bool utf8 = true) {
-    for (int row = 0; row < ScreenRows; ++row) {
-        for (int col = 0; col < ScreenCols; ++col) {
-            uint8_t ch = d.cells[(row * ScreenCols + col) * 2];
-            uint8_t attr = d.cells[(row * ScreenCols + col) * 2 + 1];
-            std::string where = "row " + std::to_string(row + 1) + " col " + std::to_string(col + 1) + " char " +
-                                std::to_string(ch) + " attr " + std::to_string(attr);
-            CellStyle style = StyleOf(attr, depth);
-            if (style.invisible) {
-                style = CellStyle{};
-                ch = ' ';
-            }
-            bool blank = ch == 0 || ch == ' ' || ch == 0xFF;
-            uint32_t want = blank ? ' ' : utf8 ? GlyphCodePoint(ch) : static_cast<uint32_t>(GlyphAscii(ch));
-            ASSERT_EQ(vt.Char(row, col), want) << where;
-            VTermScreenCell cell = vt.Cell(row, col);
-            EXPECT_EQ(cell.attrs.underline != 0, style.underline) << where;
-            EXPECT_EQ(cell.attrs.reverse != 0, style.reverse) << where;
-            ExpectColour(cell.bg, style.bg, style.bgRgb, true, where);
-            if (blank && !style.underline && !style.reverse) continue;  // a blank's foreground is not seen
-            EXPECT_EQ(cell.attrs.bold != 0, style.bold) << where;
-            EXPECT_EQ(cell.attrs.blink != 0, style.blink) << where;
-            ExpectColour(cell.fg, style.fg, style.fgRgb, false, where);
-        }
-    }
-}
-
-inline CursorState Hidden() {
-    CursorState c;
-    c.visible = false;
-    return c;
-}
-
-// Counts the CSI sequences of `out` that end in `final`.
-inline int CountCsi(const std::string& out, char final) {
-    int count = 0;
-    for (size_t i = 0; i + 1 < out.size(); ++i) {
-        if (out[i] != '\x1b' || out[i + 1] != '[') continue;
-        size_t j = i + 2;
-        while (j < out.size() && out[j] >= 0x20 && out[j] <= 0x3F) ++j;
-        if (j < out.size() && out[j] == final) ++count;
-    }
-    return count;
-}
-
-}  // namespace terminal_test
+}  // namespace vterm_replay

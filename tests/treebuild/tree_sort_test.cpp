@@ -69,6 +69,40 @@ TEST(TreeSort, SortsByPathAndKeepsTheOrderOfEqualPaths) {
     EXPECT_TRUE(headless::ToneLog().empty());
 }
 
+// The sort's order is the stable order of PathGreater for keys of every shape: case
+// twins, shared prefixes ending on both sides of the eighth byte, bytes above 7Fh,
+// and paths longer than the 255 bytes that count.
+TEST(TreeSort, OrderIsTheStableOrderOfThePathComparison) {
+    headless::Boot();
+    headless::Run([] { StartLibrary(1, 1); });
+    const char alphabet[] = {'a', 'A', 'b', 'B', '\\', '-', '_', '\x80', '\xFF', 'z', '{', '1'};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 40; ++round) {
+        const uint32_t count = round < 10 ? 2 + next(4) : 20 + next(200);
+        std::vector<std::string> paths;
+        for (uint32_t i = 0; i < count; ++i) {
+            std::string path = i > 0 && next(3) == 0 ? paths[next(i)] : "C:\\";   // often a prefix of another
+            if (next(2) == 0) path.resize(std::min<size_t>(path.size(), 3 + next(12)));
+            const uint32_t extra = next(8) == 0 ? 250 + next(10) : next(12);
+            for (uint32_t k = 0; k < extra; ++k) path += alphabet[next(sizeof alphabet)];
+            paths.push_back(path);
+        }
+        size_t bytes = 0;
+        for (const std::string& path : paths) bytes += path.size() + 1;
+        ASSERT_LE(bytes, PoolLimit);   // every path is stored
+        std::vector<std::string> expected = paths;
+        std::stable_sort(expected.begin(), expected.end(), [](const std::string& x, const std::string& y) {
+            return PathGreater(y.c_str(), x.c_str()) == 1;
+        });
+        ASSERT_EQ(Sorted(paths), expected) << "round " << round;
+    }
+    EXPECT_TRUE(headless::ToneLog().empty());
+}
+
 TEST(TreeSort, PathStartOutsideTheTableBeepsTwice) {
     headless::Boot();
     uint16_t start = 1;
