@@ -17,6 +17,7 @@ struct TerminfoEntry {
     int colours = -2;   // -2 when terminfo does not know the terminal
     bool cursorAddressing = true;
     bool alternateScreen = true;
+    bool scrollRegions = true;
 };
 
 // A string capability that the entry has (tigetstr gives 0 for absent, -1 for not a string).
@@ -32,6 +33,7 @@ TerminfoEntry ReadTerminfo(const char* term, int fd) {
     entry.colours = tigetnum(const_cast<char*>("colors"));
     entry.cursorAddressing = HasString("cup");
     entry.alternateScreen = HasString("smcup");
+    entry.scrollRegions = HasString("csr");
     del_curterm(cur_term);
     return entry;
 }
@@ -71,6 +73,7 @@ TerminalTraits DetectTraits(int fd) {
     // "dumb" cannot move the cursor even where terminfo lacks its entry.
     traits.cursorAddressing = entry.cursorAddressing && !(term && std::strcmp(term, "dumb") == 0);
     traits.alternateScreen = entry.alternateScreen;
+    traits.scrollRegions = entry.scrollRegions;
     traits.utf8 = LocaleIsUtf8();
     traits.linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
     return traits;

@@ -12,6 +12,7 @@ struct TerminalTraits {
     bool linuxConsole = false;      // TERM=linux: its own cursor shape sequence
     bool cursorAddressing = true;   // false where terminfo has no `cup` (TERM=dumb): no full screen
     bool alternateScreen = true;    // false where terminfo has no `smcup` (TERM=linux, vt100)
+    bool scrollRegions = true;      // false where terminfo has no `csr` (TERM=ansi): no terminal scrolls
 };
 
 // From the environment (TERM, COLORTERM, NO_COLOR), the terminfo entry of TERM

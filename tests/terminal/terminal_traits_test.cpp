@@ -54,4 +54,21 @@ TEST(TerminalTraits, CursorAddressingAndAlternateScreenFromTerminfo) {
     }
 }
 
+TEST(TerminalTraits, ScrollRegionsFromTerminfo) {
+    struct Case {
+        const char* term;
+        bool scrollRegions;
+    };
+    const Case cases[] = {
+        {"xterm-256color", true}, {"tmux-256color", true}, {"linux", true}, {"vt100", true},
+        {"ansi", false},                  // no csr: scrolled rows are drawn as cells
+        {"no-such-terminal-here", true},  // unknown to terminfo: as in the test above
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        WithTerm term(c.term);
+        EXPECT_EQ(terminal::DetectTraits(-1).scrollRegions, c.scrollRegions);
+    }
+}
+
 }  // namespace
