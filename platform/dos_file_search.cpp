@@ -66,6 +66,7 @@ char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 // One part of a name against one part of a pattern: "*" any run, "?" one
 // character or, at the end of the name, none (DOS pads names with blanks).
 bool MatchPart(std::string_view pattern, std::string_view name) {
+    if (pattern == "*") return true;   // the commonest part of a pattern takes every name
     std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
     while (n < name.size()) {
         // A "*" of the pattern is a wildcard even where the name holds a "*" too.

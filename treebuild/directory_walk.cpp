@@ -16,12 +16,16 @@ char WorkPath[66];
 char SearchPattern[3];
 uint8_t SearchArea[SearchAreaSize];
 
+// Every entry below this one has been visited: the walk goes on from here.
+static uint16_t FirstUnvisited = 1;
+
 void WalkDrive() {
     ShowOff();
     OpenWindow(8, 5, 12, 75, TreeAttr);
     WriteText("Processing the following directories on the current drive:", 1, 2, TreeAttr);
     WriteText("Please wait a moment...", 3, 2, TreeAttr);
     ShowOn();
+    FirstUnvisited = 1;
     ScanDirectory();
     if (EntryCount == 0) {
         CloseWindow();
@@ -87,7 +91,8 @@ uint16_t PathStart(uint16_t entry) {
 }
 
 uint8_t NextUnvisited() {
-    for (uint16_t entry = 1; entry <= EntryCount; ++entry) {
+    while (FirstUnvisited <= EntryCount && Visited[FirstUnvisited]) ++FirstUnvisited;
+    for (uint16_t entry = FirstUnvisited; entry <= EntryCount; ++entry) {
         if (Visited[entry]) continue;
         EnterEntry(entry);
         if (CurrentEntry == entry) return 1;

@@ -67,9 +67,27 @@ static bool KeyGreater(uint16_t x, uint16_t y) {
     return std::memcmp(FoldedPool + KeyStart[x] + 8, FoldedPool + KeyStart[y] + 8, n - 8u) > 0;
 }
 
+// Each entry's place among the distinct keys, so that the bubble sort's
+// comparison is one compare: KeyGreater(x, y) exactly when KeyRank[x] > KeyRank[y]
+// (every stored path ends with its zero inside the pool, so the keys are totally ordered).
+static uint16_t KeyRank[MaxEntries + 1];
+static uint16_t ByKey[MaxEntries];
+
+static void RankKeys(uint16_t n) {
+    std::copy(SortOrder + 1, SortOrder + n + 1, ByKey);
+    std::sort(ByKey, ByKey + n, [](uint16_t x, uint16_t y) { return KeyGreater(y, x); });
+    uint16_t rank = 0;
+    KeyRank[ByKey[0]] = 0;
+    for (uint16_t i = 1; i < n; ++i) {
+        if (KeyGreater(ByKey[i], ByKey[i - 1])) ++rank;
+        KeyRank[ByKey[i]] = rank;
+    }
+}
+
 void SortPaths(uint16_t n) {
     if (n <= 1) return;
     for (uint16_t p = 1; p <= n; ++p) PrepareKey(SortOrder[p]);
+    RankKeys(n);
     uint16_t last = n;
     do {
         uint16_t swaps = 0;
@@ -78,7 +96,7 @@ void SortPaths(uint16_t n) {
         uint16_t entry = SortOrder[1];
         do {
             const uint16_t next = SortOrder[j + 1];
-            if (KeyGreater(entry, next)) {
+            if (KeyRank[entry] > KeyRank[next]) {
                 SwapOrder(j, static_cast<uint16_t>(j + 1));
                 ++swaps;
             } else {
