@@ -1,8 +1,8 @@
 // The screen writer on random display changes, BIOS scrolls (handed to the writer
-// as the terminal front end hands them), cursor moves and terminal sizes between
-// flushes. Property: each flush's output, replayed in a virtual terminal, shows
-// display memory cell for cell, with the cursor where the BIOS has it; no output
-// rings the bell.
+// as the terminal front end hands them, or not where the terminal has no scroll
+// regions), cursor moves and terminal sizes between flushes. Property: each
+// flush's output, replayed in a virtual terminal, shows display memory cell for
+// cell, with the cursor where the BIOS has it; no output rings the bell.
 #include "fuzz/fuzz_input.h"
 #include "fuzz/terminal_match.h"
 #include "platform/headless/headless.h"
@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vt.Resize(ScreenCols, ScreenRows);
     ScreenWriter writer;
     writer.Configure(depth, utf8, (setup & 0x10) != 0);
-    gWriter = &writer;
+    // A terminal without scroll regions gets no scrolls: the moved cells are drawn anew.
+    gWriter = (setup & 0x20) == 0 ? &writer : nullptr;
     bool tooSmall = false;
     CursorState cursor;
 
