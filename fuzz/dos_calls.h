@@ -3,37 +3,20 @@
 
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/headless/dos_calls.h"
 
 namespace fuzz {
 
-inline bool Carry(const CpuRegs& regs) { return (regs.Flags & CarryFlag) != 0; }
-
-inline CpuRegs Dos(uint16_t ax, uint16_t bx, uint16_t cx, const CallBuffers& buffers = {}) {
-    CpuRegs regs{};
-    regs.AX = ax;
-    regs.BX = bx;
-    regs.CX = cx;
-    CallInterrupt(0x21, regs, buffers);
-    return regs;
-}
-
-inline CallBuffers HostString(const std::string& text) {
-    CallBuffers buffers;
-    buffers.ds = const_cast<char*>(text.c_str());
-    buffers.dsSize = text.size() + 1;
-    return buffers;
-}
-
-inline CpuRegs PathCall(uint16_t ax, const std::string& path, uint16_t cx = 0) {
-    return Dos(ax, 0, cx, HostString(path));
-}
+using headless::Carry;
+using headless::Dos;
+using headless::HostString;
+using headless::PathCall;
 
 inline CpuRegs Rename(const std::string& from, const std::string& to) {
     CallBuffers buffers = HostString(from);
     buffers.es = const_cast<char*>(to.c_str());
     buffers.esSize = to.size() + 1;
-    return Dos(0x5600, 0, 0, buffers);
+    return Dos(0x5600, 0, 0, 0, buffers);
 }
 
 inline CpuRegs Close(uint16_t handle) { return Dos(0x3E00, handle, 0); }
@@ -44,7 +27,7 @@ inline std::string Read(uint16_t handle, uint16_t count) {
     CallBuffers buffers;
     buffers.ds = buffer.data();
     buffers.dsSize = buffer.size();
-    CpuRegs regs = Dos(0x3F00, handle, count, buffers);
+    CpuRegs regs = Dos(0x3F00, handle, count, 0, buffers);
     return Carry(regs) ? std::string() : buffer.substr(0, regs.AX);
 }
 
@@ -55,7 +38,7 @@ struct TransferArea {
         CallBuffers buffers;
         buffers.ds = bytes;
         buffers.dsSize = sizeof bytes;
-        Dos(0x1A00, 0, 0, buffers);
+        Dos(0x1A00, 0, 0, 0, buffers);
     }
     std::string Name() const { return reinterpret_cast<const char*>(bytes + 0x1E); }
     uint8_t Attribute() const { return bytes[0x15]; }

@@ -98,7 +98,7 @@ void OneCall(fuzz::Input& in, Run& run) {
         CallBuffers buffers;
         buffers.ds = buffer.data();
         buffers.dsSize = buffer.size() + 1;
-        CpuRegs regs = fuzz::Dos(ax, 0, extra & 0x01, buffers);
+        CpuRegs regs = fuzz::Dos(ax, 0, extra & 0x01, 0, buffers);
         if (fuzz::Carry(regs)) return;
         run.changed = run.opened = true;
         run.handles.push_back(regs.AX);

@@ -13,32 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/headless/dos_calls.h"
 #include "platform/headless/headless.h"
 
 namespace files_test {
 
-inline bool Carry(const CpuRegs& regs) { return (regs.Flags & CarryFlag) != 0; }
-
-inline CpuRegs Dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, const CallBuffers& buffers = {}) {
-    CpuRegs regs{};
-    regs.AX = ax;
-    regs.BX = bx;
-    regs.CX = cx;
-    regs.DX = dx;
-    CallInterrupt(0x21, regs, buffers);
-    return regs;
-}
-
-inline CallBuffers HostString(const std::string& text) {
-    CallBuffers buffers;
-    buffers.ds = const_cast<char*>(text.c_str());
-    buffers.dsSize = text.size() + 1;
-    return buffers;
-}
-
-inline CpuRegs PathCall(uint16_t ax, const std::string& path, uint16_t cx = 0) {
-    return Dos(ax, 0, cx, 0, HostString(path));
-}
+using headless::Carry;
+using headless::Dos;
+using headless::HostString;
+using headless::PathCall;
 
 inline CpuRegs Open(const std::string& path, uint8_t mode) {
     return PathCall(static_cast<uint16_t>(0x3D00 | mode), path);
