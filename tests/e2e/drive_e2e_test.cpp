@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/scratch_folder.h"
 #include "tests/e2e/tmux_session.h"
 #include "tests/platform/race_swapper.h"
 
@@ -21,16 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A temporary folder, removed at the end.
-struct Folder {
-    std::string path;
-    Folder() {
-        char pattern[] = "/tmp/tcrest-drive-e2e-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
+struct Folder : ScratchFolder {
+    Folder() : ScratchFolder("tcrest-drive-e2e") {}
     void MakeDirs(std::initializer_list<const char*> dirs) const {
         for (const char* dir : dirs) fs::create_directories(path + "/" + dir);
     }

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/scratch_folder.h"
 #include "tests/e2e/tmux_session.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr int Patience = 5000;
 const std::string Title = "TALLOWCREST - VIEW FILE Function";
@@ -30,19 +30,13 @@ bool HasRow(const std::vector<std::string>& rows, const std::string& row) {
 }
 
 // A scratch folder holding an empty file (its size reads 0, as a pseudo-file's does).
-struct StallFixture {
-    std::string dir;
-    StallFixture() {
-        char pattern[] = "/tmp/tcrest-stall-XXXXXX";
-        dir = mkdtemp(pattern);
-        std::ofstream(dir + "/STALL.TXT").flush();
-    }
-    ~StallFixture() { fs::remove_all(dir); }
+struct StallFixture : ScratchFolder {
+    StallFixture() : ScratchFolder("tcrest-stall") { std::ofstream(path + "/STALL.TXT").flush(); }
 
     TmuxSession::Options Options(bool honoursNonBlocking) const {
         TmuxSession::Options options;
-        options.workDir = dir;
-        options.env["TCREST_STALL_FILE"] = dir + "/STALL.TXT";
+        options.workDir = path;
+        options.env["TCREST_STALL_FILE"] = path + "/STALL.TXT";
         options.env["TCREST_STALL_HONOURS_NONBLOCK"] = honoursNonBlocking ? "1" : "0";
         return options;
     }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/scratch_folder.h"
 #include "tests/e2e/tmux_session.h"
 
 namespace {
@@ -54,13 +55,8 @@ std::string ReadAll(const std::string& path) {
 }
 
 // A scratch folder of the test's own, removed at the end.
-struct ScratchDir {
-    std::string path;
-    ScratchDir() {
-        char pattern[] = "/tmp/tcrest-kinds-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~ScratchDir() { fs::remove_all(path); }
+struct ScratchDir : ScratchFolder {
+    ScratchDir() : ScratchFolder("tcrest-kinds") {}
 };
 
 TEST(TerminalKindsE2E, AltKeysArriveAsEightBitMetaBytes) {

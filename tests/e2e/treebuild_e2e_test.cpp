@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/scratch_folder.h"
 #include "tests/e2e/tmux_session.h"
 
 namespace {
@@ -29,17 +30,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fixture drive in a temporary folder, removed at the end.
-struct FixtureDrive {
-    std::string path;
-    FixtureDrive() {
-        char pattern[] = "/tmp/tcresttr-e2e-XXXXXX";
-        path = mkdtemp(pattern);
+struct FixtureDrive : ScratchFolder {
+    FixtureDrive() : ScratchFolder("tcresttr-e2e") {
         for (const char* dir : {"DOS/UTIL", "GAMES", "A/X", "A-B"}) fs::create_directories(path + "/" + dir);
     }
     ~FixtureDrive() {
         std::error_code ec;
         fs::permissions(path + "/TCREST.TRE", fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
     }
     std::string Read(const std::string& name) const {
         std::ifstream in(path + "/" + name, std::ios::binary);
