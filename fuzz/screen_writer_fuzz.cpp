@@ -6,7 +6,8 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/terminal_match.h"
 #include "platform/headless/headless.h"
-#include "platform/machine.h"
+#include "platform/machine/bios_video.h"
+#include "platform/machine/machine.h"
 
 using namespace terminal;
 

@@ -3,6 +3,8 @@
 
 #include "platform/headless/headless.h"
 
+#include "platform/machine/bios_video.h"
+
 namespace headless {
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include "platform/headless/headless.h"
 
+#include "platform/dos/dos.h"
+
 namespace headless {
 namespace {
 
@@ -109,7 +111,7 @@ void Boot(const Setup& setup) {
     config.screenUp = true;
     // Scrolls are seen in display memory alone.
     config.devices = Devices{WaitInput, Tick, Tone, PortTouched, ConsoleOut, LocalTimeCs, EndProgram, Idle, nullptr, ShowDisplay};
-    BootMachine(config);
+    StartPc(config);
     for (const Key& key : setup.keys) PushKey(key.ch, key.scan);
     oldDrive.reset();  // the previous machine's drive goes once the new machine is up
 }

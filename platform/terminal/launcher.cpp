@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/dos/dos.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_machine.h"
 #include "platform/terminal/terminal_traits.h"
@@ -43,7 +43,7 @@ int RunOnTerminal(int argc, char** argv, void (*entry)(), const TerminalLaunch& 
     for (int i = 1; i < argc; ++i) config.args.emplace_back(argv[i]);
     terminal::SetUpFrontEnd(ttyFd, traits, launch.leaveKeys);
     config.devices = terminal::FrontEndDevices();
-    BootMachine(config);
+    StartPc(config);
 
     if (ttyFd >= 0 && !terminal::StartScreen()) {
         if (launch.needsTerminal) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/machine/bios_video.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_writer.h"

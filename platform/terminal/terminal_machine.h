@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/terminal/terminal_traits.h"
 
 namespace terminal {

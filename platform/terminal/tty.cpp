@@ -11,7 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/file_handles.h"
+#include "platform/machine/ending_signals.h"
+#include "platform/machine/host_write.h"
 
 namespace terminal {
 namespace {
@@ -38,18 +39,8 @@ const char ModesOn[] = "\x1b[?1036h\x1b[?1007h";
 const char LeaveAlternate[] = "\x1b[?1007l\x1b[?1036l\x1b[?1036;1007r\x1b[0m\x1b[?25h\x1b[?1049l";
 const char LeaveInPlace[] = "\x1b[?1007l\x1b[?1036l\x1b[?1036;1007r\x1b[0m\x1b[?25h\x1b[H\x1b[2J";
 
-// Every signal whose default action ends the process: first those sent from
-// outside (or by a closed pipe or a resource limit), then the crashes.
-const int EndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
-                             SIGXFSZ, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGTRAP, SIGSYS};
-constexpr int EndingCount = sizeof EndingSignals / sizeof EndingSignals[0];
-constexpr int SentEndings = 10;
-struct sigaction savedEnding[EndingCount];
-bool endingIn[EndingCount];
 struct sigaction savedWinch, savedCont, savedTstp, savedTtin, savedTtou;
 bool handlersIn = false;
-// A stack of its own, so that a crash from an overflowed stack still restores the terminal.
-alignas(16) char alternateStack[64 * 1024];
 
 // The terminal's own settings back, with write() and tcsetattr() only: safe in a handler.
 void Restore() {
@@ -66,15 +57,6 @@ void Restore() {
     // TCSAFLUSH waits for the output and discards input that nobody read.
     while (tcsetattr(ttyFd, TCSAFLUSH, &savedModes) < 0 && errno == EINTR) {
     }
-}
-
-void OnEndingSignal(int sig) {
-    int savedErrno = errno;
-    files::AtEndingSignal();
-    Restore();
-    // The handler was reset on entry (SA_RESETHAND): the signal ends the process once this returns.
-    raise(sig);
-    errno = savedErrno;
 }
 
 void OnWinch(int) {
@@ -113,21 +95,8 @@ void WriteScreenModes(bool save) {
 
 void InstallHandlers() {
     if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) signalPipe[0] = signalPipe[1] = -1;
-    stack_t stack{};
-    stack.ss_sp = alternateStack;
-    stack.ss_size = sizeof alternateStack;
-    sigaltstack(&stack, nullptr);
-
-    struct sigaction action{};
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = OnEndingSignal;
-    action.sa_flags = SA_RESETHAND | SA_ONSTACK;
-    for (int i = 0; i < EndingCount; ++i) {
-        // A signal that the parent had ignored (nohup, a background job) stays ignored.
-        sigaction(EndingSignals[i], nullptr, &savedEnding[i]);
-        endingIn[i] = i >= SentEndings || savedEnding[i].sa_handler != SIG_IGN;
-        if (endingIn[i]) sigaction(EndingSignals[i], &action, nullptr);
-    }
+    ending::SetStep(ending::RestoreTerminal, Restore);
+    ending::Catch();
 
     struct sigaction winch{};
     sigemptyset(&winch.sa_mask);
@@ -149,8 +118,6 @@ void InstallHandlers() {
 
 void RemoveHandlers() {
     if (!handlersIn) return;
-    for (int i = 0; i < EndingCount; ++i)
-        if (endingIn[i]) sigaction(EndingSignals[i], &savedEnding[i], nullptr);
     sigaction(SIGWINCH, &savedWinch, nullptr);
     sigaction(SIGCONT, &savedCont, nullptr);
     sigaction(SIGTSTP, &savedTstp, nullptr);
@@ -209,13 +176,9 @@ bool ResumeScreen() {
 void LeaveScreen() {
     // No ending signal between the restore and the handlers' removal: it would find
     // the restore begun and end the process before it is done.
-    sigset_t ending, before;
-    sigemptyset(&ending);
-    for (int sig : EndingSignals) sigaddset(&ending, sig);
-    sigprocmask(SIG_BLOCK, &ending, &before);
+    ending::Held held;
     Restore();
     RemoveHandlers();
-    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool ScreenEntered() { return entered != 0; }
@@ -243,15 +206,8 @@ bool TerminalSize(int fd, int& cols, int& rows) {
 }
 
 void WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
+    int error;
+    WriteUntilDone(fd, data, size, error);
 }
 
 }  // namespace terminal

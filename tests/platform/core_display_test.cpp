@@ -1,6 +1,7 @@
 // Display memory and the BIOS video functions on it.
 #include <gtest/gtest.h>
 
+#include "platform/machine/bios_video.h"
 #include "tests/platform/core_calls.h"
 
 using namespace headless;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_handles.h"
+#include "platform/machine/ending_signals.h"
 #include "tests/platform/files_calls.h"
 
 using namespace files_test;
@@ -99,7 +99,7 @@ TEST_F(FilesReplace, EndingSignalRemovesOnlyUnrenamedUniqueFiles) {
     ASSERT_FALSE(Carry(again));
     ASSERT_FALSE(Carry(Close(again.AX)));
 
-    files::AtEndingSignal();
+    ending::RunSteps();
     EXPECT_FALSE(drive.Exists(open.substr(1)));
     EXPECT_FALSE(drive.Exists(closed.substr(1)));
     EXPECT_FALSE(drive.Exists("Sub/" + inSub.substr(5)));

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless.h"
-#include "platform/stall_guard.h"
+#include "platform/dos/stall_guard.h"
 
 namespace {
 

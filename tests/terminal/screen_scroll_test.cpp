@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/machine/bios_video.h"
 #include "tests/terminal/writer_checks.h"
 
 using namespace terminal;

@@ -1,0 +1,51 @@
+#include "platform/dos/dos.h"
+
+#include "platform/dos/command_tail.h"
+#include "platform/dos/dos_clock.h"
+#include "platform/dos/dos_console.h"
+#include "platform/dos/dos_directories.h"
+#include "platform/dos/dos_file_search.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_memory.h"
+#include "platform/dos/write_gather.h"
+#include "platform/drive/drive.h"
+
+namespace {
+
+// INT 21h: the function in AH picks the service.
+void DosCall(CpuRegs& regs, const CallBuffers& buffers) {
+    files::BeforeDosCall(regs);
+    switch (HighByte(regs.AX)) {
+    case 0x02: case 0x06: case 0x08: case 0x30: case 0x4C:
+        DosConsole(regs);
+        break;
+    case 0x2A: case 0x2B: case 0x2C: case 0x2D:
+        DosClock(regs);
+        break;
+    case 0x48: case 0x49: case 0x4A:
+        DosMemory(regs);
+        break;
+    case 0x3C: case 0x3D: case 0x3E: case 0x3F: case 0x40: case 0x41: case 0x42:
+    case 0x56: case 0x5A: case 0x5B: case 0x68:
+        DosFiles(regs, buffers);
+        break;
+    case 0x19: case 0x1A: case 0x36: case 0x3B: case 0x47: case 0x4E: case 0x4F:
+        DosDirectories(regs, buffers);
+        break;
+    default:
+        DosFail(regs, ErrInvalidFunction);
+        break;
+    }
+}
+
+}  // namespace
+
+void StartPc(const MachineConfig& config) {
+    BootMachine(config);
+    SetInterruptVector(0x21, DosCall);
+    InitMemoryChain(config.conventionalKb);
+    WriteCommandTail(config.args);
+    ResetFiles();
+    ResetDirectorySearches();
+    InitDrive(config.driveRoot, config.startDir);
+}
