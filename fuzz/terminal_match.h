@@ -7,7 +7,7 @@
 #include "platform/terminal/colours.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/screen_writer.h"
-#include "tests/terminal/virtual_terminal.h"
+#include "tests/platform/terminal/virtual_terminal.h"
 
 namespace fuzz {
 

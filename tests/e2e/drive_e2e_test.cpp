@@ -15,7 +15,7 @@
 
 #include "tests/e2e/scratch_folder.h"
 #include "tests/e2e/tmux_session.h"
-#include "tests/platform/race_swapper.h"
+#include "tests/platform/drive/race_swapper.h"
 
 namespace {
 

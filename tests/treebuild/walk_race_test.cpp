@@ -2,7 +2,7 @@
 // a directory outside it: the tree never records a name from outside.
 #include <gtest/gtest.h>
 
-#include "tests/platform/race_swapper.h"
+#include "tests/platform/drive/race_swapper.h"
 #include "tests/treebuild/tree_fixture.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The DOS clock and calendar on the headless machine's virtual clock.
 #include <gtest/gtest.h>
 
-#include "tests/platform/core_calls.h"
+#include "platform/headless/dos_calls.h"
+#include "platform/headless/headless.h"
 
 using namespace headless;
-using core_test::Dos;
 
 namespace {
 

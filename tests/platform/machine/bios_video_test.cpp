@@ -2,11 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine/bios_video.h"
-#include "tests/platform/core_calls.h"
+#include "platform/headless/dos_calls.h"
+#include "platform/headless/headless.h"
 
 using namespace headless;
-using core_test::Bios;
-using core_test::Dos;
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/files_calls.h"
+#include "tests/platform/drive_fixture.h"
 
 using namespace files_test;
 

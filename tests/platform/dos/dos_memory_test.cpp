@@ -1,11 +1,10 @@
 // DOS memory blocks: allocate, free and resize on the chain of memory control blocks.
 #include <gtest/gtest.h>
 
-#include "tests/platform/core_calls.h"
+#include "platform/headless/dos_calls.h"
+#include "platform/headless/headless.h"
 
 using namespace headless;
-using core_test::Carry;
-using core_test::Dos;
 
 namespace {
 
@@ -182,11 +181,11 @@ TEST_F(CoreMemory, AllocatingUntilNothingIsLeft) {
 }
 
 TEST_F(CoreMemory, MemorySizeAnswersConventionalKilobytes) {
-    EXPECT_EQ(core_test::Call(0x12, {}).AX, 640);
+    EXPECT_EQ(Call(0x12, {}).AX, 640);
     headless::Setup setup;
     setup.conventionalKb = 512;
     Boot(setup);
-    EXPECT_EQ(core_test::Call(0x12, {}).AX, 512);
+    EXPECT_EQ(Call(0x12, {}).AX, 512);
     EXPECT_EQ(Largest(), 512 * 64 - ProgramPspSegment - (Extent + 0x1000) - 1);
 }
 

@@ -1,7 +1,8 @@
 // The I/O ports: adapter status, border colour, timer channel 2 and the speaker gate.
 #include <gtest/gtest.h>
 
-#include "tests/platform/core_calls.h"
+#include "platform/headless/dos_calls.h"
+#include "platform/headless/headless.h"
 
 using namespace headless;
 
@@ -13,22 +14,6 @@ TEST(CorePorts, StatusPortAlwaysShowsRetrace) {
     EXPECT_EQ(PortReads(StatusPort), 4);
     // Bit 0 flips at every read, so a wait for either edge also ends.
     EXPECT_NE(PortLog()[0].value & 0x01, PortLog()[1].value & 0x01);
-}
-
-TEST(CorePorts, EveryAccessIsLogged) {
-    Boot();
-    PortOut(ColorSelectPort, 0x04);
-    uint8_t gate = PortIn(SpeakerPort);
-    ASSERT_EQ(PortLog().size(), 2u);
-    EXPECT_EQ(PortLog()[0].port, ColorSelectPort);
-    EXPECT_EQ(PortLog()[0].value, 0x04);
-    EXPECT_TRUE(PortLog()[0].write);
-    EXPECT_EQ(PortLog()[1].port, SpeakerPort);
-    EXPECT_EQ(PortLog()[1].value, gate);
-    EXPECT_FALSE(PortLog()[1].write);
-    EXPECT_EQ(TheMachine.borderColour, 0x04);
-    ClearPortLog();
-    EXPECT_TRUE(PortLog().empty());
 }
 
 TEST(CorePorts, SpeakerOnSoundsTimerDivisor) {
@@ -58,17 +43,6 @@ TEST(CorePorts, SpeakerOnSoundsTimerDivisor) {
     EXPECT_EQ(ToneLog().size(), 2u);
     ClearToneLog();
     EXPECT_TRUE(ToneLog().empty());
-}
-
-TEST(CorePorts, ReadHookSeesEveryRead) {
-    Boot();
-    std::vector<uint16_t> seen;
-    OnPortRead([&](uint16_t port) { seen.push_back(port); });
-    PortIn(StatusPort);
-    PortOut(SpeakerPort, 0);
-    PortIn(SpeakerPort);
-    EXPECT_EQ(seen, (std::vector<uint16_t>{StatusPort, SpeakerPort}));
-    OnPortRead(nullptr);
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 // Keyboard input through DOS functions 06h and 08h on a scripted keyboard.
 #include <gtest/gtest.h>
 
-#include "tests/platform/core_calls.h"
+#include "platform/headless/dos_calls.h"
+#include "platform/headless/headless.h"
 
 using namespace headless;
-using core_test::Dos;
-using core_test::Zero;
 
 namespace {
 

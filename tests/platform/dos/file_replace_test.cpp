@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine/ending_signals.h"
-#include "tests/platform/files_calls.h"
+#include "tests/platform/drive_fixture.h"
 
 using namespace files_test;
 

@@ -1,13 +1,11 @@
-// The program's start: command tail, DOS version, the interrupt call's register bookkeeping.
-#include <filesystem>
-
+// A program's start under DOS: the command tail from the arguments, the DOS
+// version, and a function that DOS does not have.
 #include <gtest/gtest.h>
 
-#include "tests/platform/core_calls.h"
+#include "platform/headless/dos_calls.h"
+#include "platform/headless/headless.h"
 
 using namespace headless;
-using core_test::Carry;
-using core_test::Dos;
 
 namespace {
 
@@ -87,72 +85,6 @@ TEST(CoreStart, UnknownFunctionSetsCarryWithError1) {
     CpuRegs r = Dos({.AX = 0x7700});
     EXPECT_TRUE(Carry(r));
     EXPECT_EQ(r.AX, ErrInvalidFunction);
-}
-
-TEST(CoreStart, SegmentsComeBackAsPassedUnlessScrambled) {
-    Boot();
-    CpuRegs regs{};
-    regs.AX = 0x3000;
-    regs.DS = 0x1111;
-    regs.ES = 0x2222;
-    CallInterrupt(0x21, regs);
-    EXPECT_EQ(regs.DS, 0x1111);
-    EXPECT_EQ(regs.ES, 0x2222);
-    ScrambleSegments(true);
-    CallInterrupt(0x10, regs);
-    EXPECT_EQ(regs.DS, 0xDEAD);
-    EXPECT_EQ(regs.ES, 0xDEAD);
-    Boot();  // a fresh machine does not scramble
-    regs.DS = 0x1111;
-    CallInterrupt(0x21, regs);
-    EXPECT_EQ(regs.DS, 0x1111);
-}
-
-TEST(CoreStart, FixtureDriveIsFreshTemporaryFolderPerBoot) {
-    Boot();
-    std::string first = TheMachine.config.driveRoot;
-    ASSERT_FALSE(first.empty());
-    EXPECT_TRUE(std::filesystem::is_directory(first));
-    Boot();
-    EXPECT_NE(TheMachine.config.driveRoot, first);
-    EXPECT_FALSE(std::filesystem::exists(first));
-}
-
-TEST(CoreStart, TempDirHoldsFixturesAndRemovesThemWithoutFollowingLinks) {
-    TempDir outside;
-    outside.MakeFile("keep.txt", "kept");
-    std::string path;
-    {
-        TempDir dir;
-        path = dir.path();
-        dir.MakeFile("sub/a.txt", "AB\r\n");
-        dir.MakeDir("empty/deeper");
-        std::filesystem::create_directory_symlink(outside.path(), path + "/link");
-        EXPECT_EQ(dir.Read("sub/a.txt"), "AB\r\n");
-        EXPECT_TRUE(dir.Exists("empty/deeper"));
-        EXPECT_TRUE(dir.Exists("link"));
-        EXPECT_FALSE(dir.Exists("nothing"));
-        std::filesystem::permissions(path + "/sub", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    }
-    EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(outside.Read("keep.txt"), "kept");
-}
-
-}  // namespace
-
-namespace {
-
-TEST(CoreStart, ABootClearsWhatTheMachineBeforeLeftInMemory) {
-    Boot();
-    *PcMemory(0x2000, 0x0010) = 0xAA;
-    *PcMemory(0x9FFF, 0x000F) = 0x55;
-    *PcMemory(0xB800, 0x0F9E) = 'x';
-    *PcMemory(0xB000, 0x0001) = 0x70;
-    Boot();
-    EXPECT_EQ(*PcMemory(0x2000, 0x0010), 0);
-    EXPECT_EQ(*PcMemory(0x9FFF, 0x000F), 0);
-    EXPECT_EQ(*PcMemory(0xB800, 0x0F9E), 0x20);
-    EXPECT_EQ(*PcMemory(0xB000, 0x0001), 0x07);
 }
 
 }  // namespace

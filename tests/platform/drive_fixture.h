@@ -1,5 +1,5 @@
-// Helpers for the file and directory service tests: DOS calls with their
-// buffers in host memory, and fixture entries that TempDir does not make.
+// The drive fixture of the file and directory service tests: a booted machine
+// over a fresh folder, entries that TempDir does not make, and DOS result checks.
 #pragma once
 
 #include <fcntl.h>
@@ -18,65 +18,11 @@
 
 namespace files_test {
 
-using headless::Carry;
-using headless::Dos;
-using headless::HostString;
-using headless::PathCall;
+using namespace headless;
 
-inline CpuRegs Open(const std::string& path, uint8_t mode) {
-    return PathCall(static_cast<uint16_t>(0x3D00 | mode), path);
-}
-inline CpuRegs Create(const std::string& path, uint16_t attribute = 0) { return PathCall(0x3C00, path, attribute); }
-inline CpuRegs CreateNew(const std::string& path) { return PathCall(0x5B00, path); }
-inline CpuRegs Delete(const std::string& path) { return PathCall(0x4100, path); }
-inline CpuRegs Close(uint16_t handle) { return Dos(0x3E00, handle); }
-inline CpuRegs Commit(uint16_t handle) { return Dos(0x6800, handle); }
-inline CpuRegs ChDir(const std::string& path) { return PathCall(0x3B00, path); }
-
-inline CpuRegs Rename(const std::string& from, const std::string& to) {
-    CallBuffers buffers = HostString(from);
-    buffers.es = const_cast<char*>(to.c_str());
-    buffers.esSize = to.size() + 1;
-    return Dos(0x5600, 0, 0, 0, buffers);
-}
-
-inline CpuRegs Write(uint16_t handle, const std::string& data) {
-    CallBuffers buffers;
-    buffers.ds = const_cast<char*>(data.data());
-    buffers.dsSize = data.size();
-    return Dos(0x4000, handle, static_cast<uint16_t>(data.size()), 0, buffers);
-}
-
-inline CpuRegs Read(uint16_t handle, uint16_t count, std::string& out) {
-    std::string buffer(count, '\0');
-    CallBuffers buffers;
-    buffers.ds = buffer.data();
-    buffers.dsSize = buffer.size();
-    CpuRegs regs = Dos(0x3F00, handle, count, 0, buffers);
-    out = Carry(regs) ? std::string() : buffer.substr(0, regs.AX);
-    return regs;
-}
-
-inline CpuRegs Seek(uint16_t handle, uint8_t origin, int32_t offset) {
-    uint32_t raw = static_cast<uint32_t>(offset);
-    return Dos(static_cast<uint16_t>(0x4200 | origin), handle, static_cast<uint16_t>(raw >> 16),
-               static_cast<uint16_t>(raw & 0xFFFF));
-}
-inline uint32_t Position(const CpuRegs& regs) { return (static_cast<uint32_t>(regs.DX) << 16) | regs.AX; }
-
-// 47h for drive DL into a buffer of `size` bytes; the text up to its zero.
-inline CpuRegs CurDir(std::string& out, uint8_t drive = 0, std::size_t size = 64) {
-    std::string buffer(size, '\x7F');
-    CallBuffers buffers;
-    buffers.ds = buffer.data();
-    buffers.dsSize = size;
-    CpuRegs regs = Dos(0x4700, 0, 0, drive, buffers);
-    out = buffer.substr(0, buffer.find('\0'));
-    return regs;
-}
 inline std::string CurDir() {
     std::string out;
-    CpuRegs regs = CurDir(out);
+    CpuRegs regs = headless::CurDir(out);
     EXPECT_FALSE(Carry(regs)) << "47h refused, AX=" << regs.AX;
     return out;
 }

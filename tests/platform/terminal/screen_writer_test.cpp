@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/terminal/writer_checks.h"
+#include "tests/platform/terminal/writer_checks.h"
 
 using namespace terminal;
 using namespace terminal_test;

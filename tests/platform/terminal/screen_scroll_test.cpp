@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/dos_calls.h"
 #include "platform/headless/headless.h"
 #include "platform/machine/bios_video.h"
-#include "tests/terminal/writer_checks.h"
+#include "tests/platform/terminal/writer_checks.h"
 
 using namespace terminal;
 using namespace terminal_test;
@@ -190,8 +191,7 @@ TEST(ScreenScroll, ScrollsBeforeTheFirstPictureOrWhileTooSmallEndInAWholePicture
 TEST(ScreenScroll, CharacterOutputAtTheBottomScrollsTheTerminal) {
     Bench bench(ColourDepth::Colours16);
     bench.Flush();
-    TheMachine.cursorRow = 24;
-    TheMachine.cursorCol = 0;
+    headless::Bios({.AX = 0x0200, .DX = 0x1800});   // the cursor to row 24, column 0
     for (const char* line : {"first\r\n", "second\r\n", "third"})
         for (const char* ch = line; *ch; ++ch) BiosTeletype(static_cast<uint8_t>(*ch));
     std::string out = bench.Flush();
@@ -202,7 +202,7 @@ TEST(ScreenScroll, CharacterOutputAtTheBottomScrollsTheTerminal) {
 TEST(ScreenScroll, ManyScrollsBetweenTwoUpdatesGiveWayToAWholePicture) {
     Bench bench(ColourDepth::Colours16);
     bench.Flush();
-    TheMachine.cursorRow = 24;
+    headless::Bios({.AX = 0x0200, .DX = 0x1800});
     for (int line = 0; line < 400; ++line)
         for (const char* ch = "a line\r\n"; *ch; ++ch) BiosTeletype(static_cast<uint8_t>(*ch));
     std::string out = bench.Flush();

@@ -3,8 +3,8 @@
 // all, never from outside.
 #include <gtest/gtest.h>
 
-#include "tests/platform/files_calls.h"
-#include "tests/platform/race_swapper.h"
+#include "tests/platform/drive_fixture.h"
+#include "tests/platform/drive/race_swapper.h"
 
 using namespace files_test;
 

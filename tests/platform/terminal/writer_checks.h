@@ -9,7 +9,7 @@
 
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/screen_writer.h"
-#include "tests/terminal/virtual_terminal.h"
+#include "tests/platform/terminal/virtual_terminal.h"
 
 namespace terminal_test {
 
