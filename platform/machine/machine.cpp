@@ -4,6 +4,7 @@
 #include "platform/machine/machine.h"
 
 #include "platform/machine/bios_video.h"
+#include "platform/machine/end_message.h"
 
 Machine TheMachine;
 
@@ -83,6 +84,7 @@ void BootMachine(const MachineConfig& config) {
     m.lastTimeReadCall = 0;
     m.scrambleSegments = false;
 
+    ClearEndMessage();
     ClearInterruptVectors();
     InstallBios();
 }

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/machine/end_message.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_machine.h"
 #include "platform/terminal/terminal_traits.h"
 #include "platform/terminal/tty.h"
 
 int RunOnTerminal(int argc, char** argv, void (*entry)(), const TerminalLaunch& launch) {
+    SetProgramName(launch.programName);
     int ttyFd = terminal::OpenTerminal();
     if (ttyFd < 0 && launch.needsTerminal) {
         std::fprintf(stderr, "%s: needs a terminal\n", launch.programName);

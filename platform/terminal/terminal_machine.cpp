@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/machine/bios_video.h"
+#include "platform/machine/end_message.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_writer.h"
@@ -348,6 +349,11 @@ void FinishFrontEnd() {
     if (front.pendingCr) fputc('\r', stdout);
     front.pendingCr = false;
     fflush(stdout);
+    if (!EndMessage().empty()) {
+        const std::string line = std::string(ProgramName()) + ": " + EndMessage() + "\n";
+        ClearEndMessage();
+        WriteAll(STDERR_FILENO, line.data(), line.size());
+    }
 }
 
 void EndOnTerminal(int code) {
