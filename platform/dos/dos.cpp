@@ -7,6 +7,7 @@
 #include "platform/dos/dos_file_search.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_memory.h"
+#include "platform/dos/refused_calls.h"
 #include "platform/dos/write_gather.h"
 #include "platform/drive/drive.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 // INT 21h: the function in AH picks the service.
 void DosCall(CpuRegs& regs, const CallBuffers& buffers) {
+    const CpuRegs before = regs;
+    refused::BeforeCall();
     files::BeforeDosCall(regs);
     switch (HighByte(regs.AX)) {
     case 0x02: case 0x06: case 0x08: case 0x30: case 0x4C:
@@ -36,6 +39,7 @@ void DosCall(CpuRegs& regs, const CallBuffers& buffers) {
         DosFail(regs, ErrInvalidFunction);
         break;
     }
+    refused::AfterCall(before, regs, buffers);
 }
 
 }  // namespace
@@ -46,6 +50,7 @@ void StartPc(const MachineConfig& config) {
     InitMemoryChain(config.conventionalKb);
     WriteCommandTail(config.args);
     ResetFiles();
+    refused::Forget();
     ResetDirectorySearches();
     InitDrive(config.driveRoot, config.startDir);
 }

@@ -16,6 +16,7 @@
 #include "platform/machine/call_buffers.h"
 #include "platform/dos/file_attributes.h"
 #include "platform/dos/file_handles.h"
+#include "platform/dos/refused_calls.h"
 #include "platform/dos/unique_files.h"
 #include "platform/drive/dos_path.h"
 #include "platform/machine/ending_signals.h"
@@ -37,8 +38,12 @@ mode_t CreationMode(uint16_t attribute) { return (attribute & AttrReadOnly) != 0
 // sockets are refused (5), `missing` otherwise.
 uint16_t ExistingFile(const drive::Target& target, uint16_t missing, drive::Chain& dir, std::string& name,
                       struct stat& st) {
-    if (target.name.empty()) return ErrAccessDenied;   // the path names a directory
+    if (target.name.empty()) {   // the path names a directory
+        refused::NoteHostError(EISDIR);
+        return ErrAccessDenied;
+    }
     if (!drive::FollowToFile(target, dir, name, st)) return missing;
+    if (S_ISDIR(st.st_mode)) refused::NoteHostError(EISDIR);
     if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return ErrAccessDenied;
     return 0;
 }

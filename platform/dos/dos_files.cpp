@@ -13,6 +13,7 @@
 
 #include "platform/dos/dos_file_names.h"
 #include "platform/dos/file_handles.h"
+#include "platform/dos/refused_calls.h"
 #include "platform/dos/stall_guard.h"
 #include "platform/dos/unique_files.h"
 #include "platform/dos/write_gather.h"
@@ -95,6 +96,7 @@ void WriteFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     GetBytes(buffers.ds, regs.DS, regs.DX, data.data(), count);
     int error;
     const std::size_t done = WriteUntilDone(file->fd, data.data(), count, error);
+    if (error != 0) refused::NoteHostError(error);
     // A full disk, a size limit or a file that takes no more now cuts the write short
     // without an error, as on DOS.
     const bool cutShort = error == 0 || error == EAGAIN || error == EWOULDBLOCK || error == ENOSPC ||

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "platform/dos/refused_calls.h"
+
 namespace files {
 
 OpenFile gFiles[HandleCount];
@@ -55,6 +57,7 @@ void OpenAsHandle(CpuRegs& regs, int dirFd, const std::string& name, int flags, 
     if (handle < 0) return DosFail(regs, ErrNoHandles);
     int fd = openat(dirFd, name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) {
+        refused::NoteHostError(errno);
         uint16_t error = ErrorOfOpen(errno);
         if ((flags & O_EXCL) != 0 && errno == EEXIST) error = ErrFileExists;
         return DosFail(regs, error);
