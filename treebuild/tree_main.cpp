@@ -11,6 +11,7 @@ uint8_t SavedCursorVisible;
 char OrigDir[66];
 char CurDir[66];
 uint8_t TreeWriteFailed;
+uint8_t RootNotReached;
 
 void TreeMain() {
     StartLibrary(1, 1);
@@ -18,6 +19,7 @@ void TreeMain() {
     CursorOff();
     TreeAttr = IsMonochrome == 1 ? 0x70 : 0x4F;
     TreeWriteFailed = 0;
+    RootNotReached = 0;
     BuildTree();
     if (SavedCursorVisible == 1) CursorOn();
     if (TreeWriteFailed == 1) {
@@ -25,7 +27,8 @@ void TreeMain() {
         CloseAllWindows();
         FileErrorStop("CANNOT WRITE TREE FILE TCREST.TRE IN ROOT DIRECTORY");
     }
-    ExitLibrary();
+    // No tree without the root: the shell hears of it through the exit code.
+    ExitLibrary(RootNotReached == 1 ? 1 : 0);
 }
 
 void BuildTree() {
@@ -34,6 +37,7 @@ void BuildTree() {
     if (ChangeDir("\\")) {
         WalkAndStore();
     } else {
+        RootNotReached = 1;
         DosWriteString("\r\nROOT DIRECTORY NOT FOUND ON CURRENT DRIVE");
         DosWriteString("\r\nPRESS ANY KEY TO ABORT TREE ACCESS...");
         ReadKeyDos();

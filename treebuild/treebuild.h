@@ -11,6 +11,7 @@ extern uint8_t SavedCursorVisible;   // CursorVisible right after StartLibrary
 extern char OrigDir[66];             // full current directory at start, e.g. C:\DOS\UTIL
 extern char CurDir[66];              // full current directory as last read by ReadCurrentDir
 extern uint8_t TreeWriteFailed;      // 1 when the tree file could not be written safely
+extern uint8_t RootNotReached;       // 1 when the drive's root could not be made current
 
 [[noreturn]] void TreeMain();
 void BuildTree();

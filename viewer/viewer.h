@@ -45,7 +45,8 @@ uint8_t OpenViewedFile();
 void MeasureFileSize();
 void ResetViewState();
 [[noreturn]] void ShowOpenError();
-[[noreturn]] void ExitViewer();
+// Ends the program with exit code `code`: 1 after a file that could not be opened.
+[[noreturn]] void ExitViewer(uint8_t code = 0);
 // Start-up steps of their own, so that the host's --version and the tests can use them.
 void SetTitleStrings();
 void PickColourSet();   // by the library's IsMonochrome

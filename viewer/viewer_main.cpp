@@ -180,16 +180,17 @@ void ShowOpenError() {
     ShowOn();
     Beep(1);
     ReadKeyDos();
-    ExitViewer();
+    // The open failed: the shell hears of it through the exit code.
+    ExitViewer(1);
 }
 
-void ExitViewer() {
+void ExitViewer(uint8_t code) {
     CloseAllWindows();
     if (CursorWasVisible == 1) CursorOn();
     ShowOff();
     ClearScreen();
     ShowOn();
-    ExitLibrary();
+    ExitLibrary(code);
 }
 
 void RunViewer() {

@@ -16,7 +16,7 @@ extern uint8_t ScreenColumns;
 extern uint8_t IsMonochrome;
 
 void StartLibrary(uint16_t first, uint16_t second);
-[[noreturn]] void ExitLibrary();
+[[noreturn]] void ExitLibrary(uint8_t code = 0);
 void GetDosVersion();
 [[noreturn]] void RefuseDosVersion();
 // DOS function 4Ch with this exit code.

@@ -111,7 +111,7 @@ void StartLibrary(uint16_t first, uint16_t second) {
     FrameOn();
 }
 
-void ExitLibrary() {
+void ExitLibrary(uint8_t code) {
     CloseAllWindows();
     for (uint16_t n = 1; n <= LastSlot(MaxWindows); ++n) {
         if (WinBufferSeg[n] != 0) FreeBuffer(WinBufferSeg[n]);
@@ -119,7 +119,7 @@ void ExitLibrary() {
     for (uint16_t slot = 1; slot <= LastSlot(MaxSaveSlots); ++slot) {
         if (SaveBufferSeg[slot] != 0) FreeBuffer(SaveBufferSeg[slot]);
     }
-    EndProgram(0);
+    EndProgram(code);
 }
 
 void GetDosVersion() {

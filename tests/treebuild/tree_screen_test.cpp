@@ -137,7 +137,8 @@ TEST(TreeScreen, RootThatCannotBeReachedIsReportedAfterAKey) {
         TempDir drive;
         treetest::BootOn(drive, treetest::WithKeys({headless::Char('q')}));
         std::filesystem::remove(drive.path());   // the drive's root goes after boot
-        EXPECT_EQ(treetest::RunTree(), 0);
+        EXPECT_EQ(treetest::RunTree(), 1);   // no tree: the shell hears of it
+        EXPECT_EQ(RootNotReached, 1);
         EXPECT_EQ(headless::ConsoleOutput(), message);
         EXPECT_EQ(headless::KeysLeft(), 0u);
         EXPECT_FALSE(headless::CursorHidden());

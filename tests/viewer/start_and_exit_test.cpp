@@ -86,9 +86,10 @@ TEST_F(StartAndExit, MissingFileShowsTheOpenErrorAndEndsAfterAKey) {
     // The view screen lies beneath the window.
     EXPECT_EQ(headless::RowText(22), Row({{2, "Viewing File.."}, {17, "NOFILE.TXT"}}));
 
+    // The failed open ends with exit code 1, so that the shell hears of it.
     headless::Outcome ended = ViewArgs({"nofile.txt"}, {keys::F1});
     ASSERT_EQ(ended.how, headless::Outcome::Ended);
-    EXPECT_EQ(ended.exitCode, 0);
+    EXPECT_EQ(ended.exitCode, 1);
     for (int r = 1; r <= 25; ++r) ASSERT_EQ(headless::RowText(r), Blanks(80)) << "row " << r;
     EXPECT_EQ(headless::CellAttr(12, 40), 0x07);
     EXPECT_FALSE(headless::CursorHidden());
@@ -98,6 +99,9 @@ TEST_F(StartAndExit, MissingFileShowsTheOpenErrorAndEndsAfterAKey) {
 TEST_F(StartAndExit, NoWordLooksForNothing) {
     ASSERT_EQ(ViewArgs({}, {}).how, headless::Outcome::Starved);
     ExpectOpenError("");
+    headless::Outcome ended = ViewArgs({}, {keys::Enter});
+    ASSERT_EQ(ended.how, headless::Outcome::Ended);
+    EXPECT_EQ(ended.exitCode, 1);
 }
 
 TEST_F(StartAndExit, LowerCaseNameIsOpenedAndShownInCapitals) {
