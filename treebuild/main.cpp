@@ -1,44 +1,32 @@
-// TCRESTTR on the host: the launcher runs the tree builder on the emulated PC,
-// with the terminal as its display or, without a terminal, the screen in memory.
-// --help and --version answer on the standard output, any other option gets the
-// usage on the standard error; none of them walks or writes anything.
-#include <cstdio>
-#include <cstring>
-
+// TCRESTTR on the host: the tree builder's usage, help and version, and the
+// launcher that reads the command line and runs the tree builder on the emulated
+// PC, with the terminal as its display or, without a terminal, the screen in memory.
 #include "platform/terminal/terminal.h"
 #include "tcrest_version.h"
+#include "treebuild/end_line.h"
 #include "treebuild/treebuild.h"
 
 namespace {
 
-const char* const VersionText = "Version " TCREST_VERSION;
-const char* const DateText = "July 1989";
+const char* const Help =
+    "Walks every directory of drive C: breadth-first and writes their sorted paths,\n"
+    "one CR LF line each, into TCREST.TRE in the drive's root directory.\n"
+    "Drive C: is FOLDER when it is given, else the directory named by TCREST_DRIVE,\n"
+    "or / when that is not set; the walk starts at its root.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "  --             end of the options: a FOLDER that begins with - may follow\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] != '-') continue;  // a plain word changes nothing
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf(
-                "Usage: tcresttr\n"
-                "Walks every directory of drive C: breadth-first and writes their sorted paths,\n"
-                "one CR LF line each, into TCREST.TRE in the drive's root directory.\n"
-                "Drive C: is the directory named by TCREST_DRIVE, or / when it is not set.\n");
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("TCRESTTR %s %s\n", VersionText, DateText);
-            return 0;
-        }
-        // The option is echoed with its control bytes as ?, so that none acts on the terminal.
-        std::fputs("tcresttr: unknown option ", stderr);
-        for (const char* c = argv[i]; *c != 0; ++c) {
-            const unsigned char b = static_cast<unsigned char>(*c);
-            std::fputc(b < 0x20 || b == 0x7F ? '?' : b, stderr);
-        }
-        std::fputs("\nUsage: tcresttr [--help | --version]\n", stderr);
-        return 2;
-    }
-    return RunOnTerminal(argc, argv, TreeMain, {"tcresttr", false});
+    TerminalLaunch launch{"tcresttr", false};
+    launch.operand = Operand::DriveFolder;
+    launch.usage = "tcresttr [OPTION]... [FOLDER]";
+    launch.help = Help;
+    launch.version = "TCRESTTR Version " TCREST_VERSION " July 1989";
+    launch.endLine = TreeEndLine;
+    return RunOnTerminal(argc, argv, TreeMain, launch);
 }

@@ -1,26 +1,40 @@
-// The host's entry: --help and --version answer on the standard output before the
-// screen starts; everything else runs the viewer on the terminal.
-#include <cstdio>
-#include <cstring>
+// The host's entry: the viewer's usage, help and version, and the launcher that
+// reads the command line and runs the viewer on the terminal.
+#include <string>
 
 #include "platform/terminal/terminal.h"
 #include "tcrest_version.h"
+#include "viewer/end_line.h"
 #include "viewer/viewer.h"
 
+namespace {
+
+const char* const Help =
+    "Shows the first 30,001 bytes of FILE as text lines (each ending in CR LF) or as hex lines.\n"
+    "FILE is a DOS path on drive C: (the folder TCREST_DRIVE names, else /), or a host path\n"
+    "inside that folder. With FILE -, or without FILE while the standard input is not a\n"
+    "terminal, the viewer shows the standard input, named (standard input); /dev/fd/N and\n"
+    "<(command) are read the same way. Keys come from the terminal.\n"
+    "\n"
+    "Keys: PgUp/PgDn page, Up/Down scroll, Home/End, Alt-G go to line,\n"
+    "Alt-H hex mode, Alt-T text mode, F1 help, Alt-A about, Esc exit.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "  --             end of the options: a FILE that begins with - may follow\n"
+    "A file whose name begins with - is viewed as ./-name or after --.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf(
-            "Usage: tcrestvw FILE\n"
-            "Shows the first 30,001 bytes of FILE as text lines or hex lines.\n"
-            "Keys: PgUp/PgDn page, Up/Down scroll, Home/End, Alt-G go to line,\n"
-            "Alt-H hex mode, Alt-T text mode, F1 help, Alt-A about, Esc exit.\n"
-            "A file named --help or --version is viewed as ./--help or ./--version.\n");
-        return 0;
-    }
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        SetTitleStrings();
-        std::printf("TCRESTVW Version %s %s\n", TCREST_VERSION, DateText);
-        return 0;
-    }
-    return RunOnTerminal(argc, argv, ViewerMain, {"tcrestvw", true, "Esc then Y"});
+    SetTitleStrings();
+    static const std::string version = std::string("TCRESTVW Version ") + TCREST_VERSION + " " + DateText;
+    TerminalLaunch launch{"tcrestvw", true, "Esc then Y"};
+    launch.operand = Operand::ViewedFile;
+    launch.usage = "tcrestvw [OPTION]... [FILE]";
+    launch.help = Help;
+    launch.version = version.c_str();
+    launch.endLine = ViewerEndLine;
+    return RunOnTerminal(argc, argv, ViewerMain, launch);
 }

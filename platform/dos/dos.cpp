@@ -8,6 +8,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/refused_calls.h"
+#include "platform/dos/stand_in_file.h"
 #include "platform/dos/write_gather.h"
 #include "platform/drive/drive.h"
 
@@ -51,6 +52,7 @@ void StartPc(const MachineConfig& config) {
     WriteCommandTail(config.args);
     ResetFiles();
     refused::Forget();
+    standin::Set("", -1);
     ResetDirectorySearches();
     InitDrive(config.driveRoot, config.startDir);
 }

@@ -17,6 +17,7 @@
 #include "platform/dos/file_attributes.h"
 #include "platform/dos/file_handles.h"
 #include "platform/dos/refused_calls.h"
+#include "platform/dos/stand_in_file.h"
 #include "platform/dos/unique_files.h"
 #include "platform/drive/dos_path.h"
 #include "platform/machine/ending_signals.h"
@@ -66,6 +67,7 @@ void OpenFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     uint8_t accessCode = LowByte(regs.AX) & 0x07;
     if (accessCode > ReadWrite) return DosFail(regs, ErrInvalidAccessCode);
     Access access = static_cast<Access>(accessCode);
+    if (standin::Open(regs, path, accessCode)) return;
     if (path.empty()) return DosFail(regs, ErrFileNotFound);
     drive::Target target;
     if (uint16_t error = drive::FindTarget(path, target)) return DosFail(regs, error);

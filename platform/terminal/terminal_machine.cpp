@@ -41,6 +41,7 @@ struct FrontEnd {
     bool toneSeen = false;
     std::string transcript;
     bool pendingCr = false;     // a CR on its way to the standard output (CR LF becomes LF)
+    bool lineOpen = false;      // the standard output's last line has no line end yet
 };
 
 FrontEnd front;
@@ -231,6 +232,7 @@ void WriteStdout(uint8_t ch) {
         front.pendingCr = false;
         if (ch != 0x0A) fputc('\r', stdout);
     }
+    front.lineOpen = ch != 0x0A;
     if (ch == 0x0D) {
         front.pendingCr = true;
     } else if (ch < 0x80) {
@@ -346,8 +348,10 @@ void FinishFrontEnd() {
         fflush(stdout);
         WriteAll(STDOUT_FILENO, text.data(), text.size());
     }
-    if (front.pendingCr) fputc('\r', stdout);
+    // Text for the shell ends with a line end, as the shell's next prompt expects.
+    if (front.pendingCr || front.lineOpen) fputc('\n', stdout);
     front.pendingCr = false;
+    front.lineOpen = false;
     fflush(stdout);
     if (!EndMessage().empty()) {
         const std::string line = std::string(ProgramName()) + ": " + EndMessage() + "\n";

@@ -216,7 +216,7 @@ TEST(TreeBuilderEndToEnd, HelpAnswersWithoutWalkingOrWriting) {
     FixtureDrive drive;
     Detached run = RunWithoutTerminal(drive, "--help");
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out.rfind("Usage: tcresttr\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("Usage: tcresttr [OPTION]... [FOLDER]\n", 0), 0u) << run.out;
     EXPECT_FALSE(fs::exists(drive.path + "/TCREST.TRE"));
 }
 
@@ -225,8 +225,12 @@ TEST(TreeBuilderEndToEnd, OptionsAnswerWithoutWalkingOrWriting) {
     struct Case { const char* option; const char* status; const char* firstLine; const char* secondLine; };
     const Case cases[] = {
         {"--version", "status 0", "TCRESTTR Version 1.0 July 1989", "status 0"},
-        {"-x", "status 2", "tcresttr: unknown option -x", "Usage: tcresttr [--help | --version]"},
-        {"-V", "status 2", "tcresttr: unknown option -V", "Usage: tcresttr [--help | --version]"},
+        {"-V", "status 0", "TCRESTTR Version 1.0 July 1989", "status 0"},
+        {"-h", "status 0", "Usage: tcresttr [OPTION]... [FOLDER]",
+         "Walks every directory of drive C: breadth-first and writes their sorted paths,"},
+        {"-x", "status 2", "tcresttr: unknown option -x", "Usage: tcresttr [OPTION]... [FOLDER]"},
+        // After -- the word is the folder, and there is none of that name.
+        {"--", "status 1", "tcresttr: word: No such file or directory", "status 1"},
     };
     for (const Case& c : cases) {
         FixtureDrive drive;

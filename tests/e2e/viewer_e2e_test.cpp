@@ -430,8 +430,11 @@ TEST_F(ViewerEndToEnd, MissingFileShowsTheOpenErrorThenEnds) {
     EXPECT_NE(rows[9].find(Utf8("\xBA Looking for... no such file.txt")), std::string::npos);
     EXPECT_NE(rows[10].find("Syntax is: TCRESTVW \\path\\filename"), std::string::npos);
     tmux.SendKeys("Enter");
-    ASSERT_TRUE(tmux.WaitForText("status 0", Patience)) << tmux.ScreenText();
+    // After the screen is put back: the reason on the standard error, and exit status 1.
+    ASSERT_TRUE(tmux.WaitForText("status 1", Patience)) << tmux.ScreenText();
     EXPECT_EQ(tmux.Screen()[0], "shell before");
+    EXPECT_EQ(tmux.Screen()[1], "tcrestvw: no such file.txt: No such file or directory");
+    EXPECT_EQ(tmux.Screen()[2], "status 1");
 }
 
 // An argument the command tail cannot hold as it stands never opens the file that
