@@ -10,11 +10,12 @@
 namespace {
 
 const char* const Help =
-    "Shows the first 30,001 bytes of FILE as text lines (each ending in CR LF) or as hex lines.\n"
-    "FILE is a DOS path on drive C: (the folder TCREST_DRIVE names, else /), or a host path\n"
-    "inside that folder. With FILE -, or without FILE while the standard input is not a\n"
-    "terminal, the viewer shows the standard input, named (standard input); /dev/fd/N and\n"
-    "<(command) are read the same way. Keys come from the terminal.\n"
+    "Shows the first 30,001 bytes of FILE as text lines (each ending in CR LF) or as\n"
+    "hex lines. FILE is a DOS path on drive C: (the folder TCREST_DRIVE names, else /)\n"
+    "or a host path inside that folder. With FILE -, or without FILE while the\n"
+    "standard input is not a terminal, it shows the standard input, named\n"
+    "(standard input); /dev/fd/N and <(command) are read the same way. Keys come\n"
+    "from the terminal.\n"
     "\n"
     "Keys: PgUp/PgDn page, Up/Down scroll, Home/End, Alt-G go to line,\n"
     "Alt-H hex mode, Alt-T text mode, F1 help, Alt-A about, Esc exit.\n"
