@@ -9,6 +9,7 @@
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/write_gather.h"
 #include "platform/drive/drive.h"
+#include "platform/machine/boot.h"
 
 namespace {
 
