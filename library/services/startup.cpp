@@ -47,7 +47,7 @@ void TakeProgramStart() {
 }
 
 // The video mode picks the display's segment, whether copies wait for the
-// retrace (colour text modes) and the text colour.
+// retrace (every mode below 13 but the monochrome 7) and the text colour.
 void SetUpVideo() {
     ServiceRegs.AX = 0x0F00;
     CallService(0x10);

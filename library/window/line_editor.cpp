@@ -206,7 +206,8 @@ void PutFunctionKeyText(uint8_t key) {
     Text[n] = 0;
 }
 
-// What a key leaves the editor to do.
+// What a key leaves the editor to do. Unused: a key the editor has no use for,
+// which ends the editing only under FlagEndOnOther.
 enum class After : uint8_t { Stay, ShowAnew, End, Unused };
 
 After ActOnKey(uint8_t key) {
