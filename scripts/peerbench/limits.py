@@ -77,4 +77,4 @@ def bytes_figures(args, work, terms, table):
             if not ok:
                 table.fail("the cheapest encoding of %s on %s did not replay to the same screen" % (name, term))
             table.add("bytes of %s, TERM=%s" % (name, term), "bytes", [sent], [cheapest],
-                      "pty session; cheapest from terminfo, replayed in pyte%s" % ("" if ok else " (FAILED)"), 0)
+                      "a session on a pty; terminfo search, replayed%s" % ("" if ok else " (FAILED)"), 0)

@@ -91,6 +91,8 @@ def instructions(argv, env, cwd, ref, work):
         if not _read_until(run, len(ref[0]), 60.0):
             raise RuntimeError("%s under callgrind: no first frame" % os.fsdecode(argv[0]))
         run.settle(quiet_ms=500)
+        if model.first_full_frame(run.chunks, ref[1]) is None:
+            raise RuntimeError("%s under callgrind: not the reference frame" % os.fsdecode(argv[0]))
         if not run.exited:
             subprocess.run(["callgrind_control", "-d", str(run.pid)], stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=60, check=True)
