@@ -12,16 +12,16 @@ what a DOS search reports; host calls per directory; instructions.
   in its closing pause); find ... | sort -f > out to the end of both.
 - Host calls: strace -c -f over the whole run, minus the same on an empty
   drive, per directory recorded.
-- Instructions: callgrind, dumped (callgrind_control -d) when TCREST.TRE
-  arrives; the walker's whole run."""
+- Instructions: callgrind, dumped as renameat returns (--dump-after), the
+  same for the tree builder and the walker."""
 import glob
 import os
 import shutil
 import subprocess
 import time
 
-from . import trees
-from .procs import Watch, kill_and_reap, spawn_detached, wait_exit
+from . import limits, trees
+from .procs import kill_and_reap, spawn_detached
 
 def _strace_total(argv, env, cwd, work):
     log = os.path.join(work, "strace-c.log")
@@ -44,30 +44,35 @@ def host_calls(argv_of, env, path, empty, work, dirs):
     return (counts[0] - counts[1]) / dirs
 
 
+def _dump_total(pattern, timeout_s):
+    """The Ir total of the first callgrind dump matching pattern, once it is written."""
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        for path in glob.glob(pattern):
+            with open(path) as f:
+                for line in f:
+                    if line.startswith(("summary:", "totals:")):
+                        return int(line.split()[1])
+        time.sleep(0.05)
+    raise RuntimeError("no callgrind dump " + pattern)
+
+
 def instructions(argv, env, drive, work):
-    """callgrind's Ir from exec to TCREST.TRE in place."""
+    """callgrind's Ir from exec to TCREST.TRE in place: dumped as the rename
+    returns (--dump-after), read, and the program killed."""
     for old in glob.glob(os.path.join(work, "callgrind.*")):
         os.unlink(old)
     tree_file = os.path.join(drive, "TCREST.TRE")
     if os.path.exists(tree_file):
         os.unlink(tree_file)
-    tool = [shutil.which("valgrind"), "--tool=callgrind", "--callgrind-out-file=" +
-            os.path.join(work, "callgrind.%p"), "--log-file=" + os.path.join(work, "callgrind.log")]
-    watch = Watch(drive, "TCREST.TRE")
+    tool = [shutil.which("valgrind"), "--tool=callgrind", "--dump-after=*renameat",
+            "--callgrind-out-file=" + os.path.join(work, "callgrind.%p"),
+            "--log-file=" + os.path.join(work, "callgrind.log")]
+    pid, _ = spawn_detached(tool + argv, dict(env, TCREST_DRIVE=drive), drive)
     try:
-        pid, _ = spawn_detached(tool + argv, dict(env, TCREST_DRIVE=drive), drive)
-        done = watch.wait(120.0)
-        if not wait_exit(pid, 0.3, reap=False):
-            subprocess.run(["callgrind_control", "-d", str(pid)], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=60)
-        kill_and_reap(pid)
+        return _dump_total(os.path.join(work, "callgrind.%d.1" % pid), 120.0)
     finally:
-        watch.close()
-    if done is None:
-        raise RuntimeError("no TCREST.TRE under callgrind in " + drive)
-    dumps = sorted(glob.glob(os.path.join(work, "callgrind.[0-9]*")))
-    with open(dumps[-1]) as f:
-        return next(int(line.split()[1]) for line in f if line.startswith(("summary:", "totals:")))
+        kill_and_reap(pid)
 
 
 def same_tree_file(program, walker, env, path):
@@ -79,6 +84,14 @@ def same_tree_file(program, walker, env, path):
         with open(os.path.join(path, "TCREST.TRE"), "rb") as f:
             files.append(f.read())
     return files[0] == files[1]
+
+
+def _instruction_rows(program, walker, env, tree, work, table):
+    path, label, dirs = tree
+    ours = instructions([program], env, path, work)
+    limit = instructions([walker, path], env, path, work)
+    table.add("instructions to TCREST.TRE in place, %s" % label, "M", [ours / 1e6], [limit / 1e6],
+              "valgrind --tool=callgrind --dump-after=*renameat", 2)
 
 
 def figures(args, work, env, table, quick):
@@ -115,10 +128,7 @@ def figures(args, work, env, table, quick):
         table.add("host calls per directory, %s" % label, "calls", [ours], [limit],
                   "strace -c -f, the run less the run on an empty drive", 2)
     if not quick:
-        path, label, dirs = found["gen"]
-        ours = instructions([program], env, path, work)
-        limit = instructions([walker, path], env, path, work)
-        table.add("instructions to TCREST.TRE in place, %s" % label, "M", [ours / 1e6], [limit / 1e6],
-                  "valgrind --tool=callgrind, dumped when TCREST.TRE arrives", 2)
+        limits.guarded(table, "callgrind of the walk", _instruction_rows, program, walker, env, found["gen"],
+                       work, table)
     if os.path.exists(out):
         os.unlink(out)
