@@ -43,13 +43,18 @@ sanitize: deps-build deps-test
 bench: deps-bench build
 	@scripts/run-benchmarks $(BUILD)
 
-# Stripped programs into PREFIX/bin, manual pages into PREFIX/share/man/man1
-# (DESTDIR=... stages them elsewhere). `make uninstall` removes what the last install wrote.
+# Stripped programs into PREFIX/bin, manual pages into PREFIX/share/man/man1, the change
+# logs and the copyright file into PREFIX/share/doc/tallowcrest (DESTDIR=... stages them
+# elsewhere). The install is recorded in $(PROGRAMS)/install-record.txt, and `make uninstall`
+# removes exactly what it wrote; a PREFIX or DESTDIR given to it must match the record.
 install: programs
-	@cmake --install $(PROGRAMS) --prefix $(PREFIX)
+	@DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))" cmake --install $(PROGRAMS) --prefix "$(abspath $(PREFIX))"
 
 uninstall:
-	@cmake --build $(PROGRAMS) --target uninstall
+	@cmake -DRECORD=$(PROGRAMS)/install-record.txt \
+		$(if $(filter-out file undefined,$(origin PREFIX)),"-DPREFIX=$(abspath $(PREFIX))") \
+		$(if $(filter-out undefined,$(origin DESTDIR)),"-DDESTDIR=$(if $(DESTDIR),$(abspath $(DESTDIR)))") \
+		-P cmake/uninstall.cmake
 
 # The Debian package, into $(PROGRAMS)/package/.
 package: deps-package programs

@@ -18,15 +18,10 @@ void SwapOrder(uint16_t a, uint16_t b) {
     SortOrder[b] = kept;
 }
 
-static uint8_t FoldCase(char c) {
-    uint8_t b = static_cast<uint8_t>(c);
-    return b >= 0x61 && b <= 0x7A ? static_cast<uint8_t>(b - 0x20) : b;
-}
-
 uint8_t PathGreater(const char* x, const char* y) {
     for (int i = 0; i < 255; ++i) {
-        uint8_t a = FoldCase(x[i]);
-        uint8_t b = FoldCase(y[i]);
+        uint8_t a = UpperAscii(static_cast<uint8_t>(x[i]));
+        uint8_t b = UpperAscii(static_cast<uint8_t>(y[i]));
         // The terminating zero is the smallest byte, so the longer path is the greater.
         if (a != b) return a > b ? 1 : 0;
         if (a == 0) return 0;
@@ -51,7 +46,7 @@ static void PrepareKey(uint16_t entry) {
     const std::size_t copied = std::min(length, room);
     uint64_t head = 0;
     for (std::size_t i = 0; i < copied; ++i) {
-        FoldedPool[start + i] = FoldCase(PathPool[start + i]);
+        FoldedPool[start + i] = UpperAscii(static_cast<uint8_t>(PathPool[start + i]));
         if (i < 8) head |= static_cast<uint64_t>(FoldedPool[start + i]) << (56 - 8 * i);
     }
     KeyStart[entry] = start;

@@ -12,16 +12,14 @@ constexpr uint16_t EndViewBack = 12;   // the end view starts 12 lines before th
 uint16_t Add(uint16_t a, uint16_t b) { return static_cast<uint16_t>(a + b); }
 uint16_t Sub(uint16_t a, uint16_t b) { return static_cast<uint16_t>(a - b); }
 
-// Acts on one key of the loop; every key not named here is ignored.
-void ActOnKey(uint8_t key) {
+// A key that moves through the file: the new top line (wrapping round at either end)
+// and its page, which Up and Down scroll by one line where they do not wrap; false
+// for any other key.
+bool MoveByKey(uint8_t key) {
     const uint16_t lines = FileImage.LineCount;
     switch (key) {
-    case KeyEsc:
-        ExitPrompt();
-        break;
     case KeyPgDn:
         TopLine = Add(TopLine, PageStep) <= lines ? Add(TopLine, PageStep) : 1;
-        DrawPage(TopLine);
         break;
     case KeyPgUp:
         if (TopLine > PageStep) {
@@ -29,33 +27,42 @@ void ActOnKey(uint8_t key) {
         } else {
             TopLine = lines > EndViewBack ? Sub(lines, EndViewBack) : 1;
         }
-        DrawPage(TopLine);
         break;
     case KeyUp:
         if (TopLine > 1) {
             TopLine = Sub(TopLine, 1);
             ScrollBack(TopLine);
-        } else {
-            TopLine = lines > 1 ? lines : 1;
-            DrawPage(TopLine);
+            return true;
         }
+        TopLine = lines > 1 ? lines : 1;
         break;
     case KeyDown:
         if (Add(TopLine, 1) <= lines) {
             TopLine = Add(TopLine, 1);
             ScrollForward(TopLine);
-        } else {
-            TopLine = 1;
-            DrawPage(TopLine);
+            return true;
         }
+        TopLine = 1;
         break;
     case KeyHome:
         TopLine = 1;
-        DrawPage(TopLine);
         break;
     case KeyEnd:
         TopLine = lines > EndViewBack ? Sub(lines, EndViewBack) : 1;
-        DrawPage(TopLine);
+        break;
+    default:
+        return false;
+    }
+    DrawPage(TopLine);
+    return true;
+}
+
+// Acts on one key of the loop; every key not named here is ignored.
+void ActOnKey(uint8_t key) {
+    if (MoveByKey(key)) return;
+    switch (key) {
+    case KeyEsc:
+        ExitPrompt();
         break;
     case KeyAltG:
         GoToLineDialog();
@@ -193,8 +200,7 @@ void ExitPrompt() {
     OpenWindow(11, 22, 13, 58, AttrMessage);
     WriteText("Exit? (Y/N) - default is N...", 1, 3, AttrMessage);
     ShowOn();
-    uint8_t key = WaitKey();
+    const uint8_t key = WaitKey();
     CloseWindow();
-    if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 0x20);
-    if (key == 'Y') ExitViewer();
+    if (UpperAscii(key) == 'Y') ExitViewer();
 }

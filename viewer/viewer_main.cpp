@@ -115,9 +115,7 @@ void TakeFileName() {
         }
     } else {
         while (i < length && text[i] != ' ') {
-            uint8_t ch = text[i];
-            if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 0x20);
-            PutNameChar(ch);
+            PutNameChar(UpperAscii(text[i]));
             ++i;
         }
     }

@@ -37,6 +37,14 @@ void FillChar(uint8_t ch, uint8_t row, uint8_t col, uint8_t count, uint8_t attr)
 void ClearRowSpan(uint8_t row, uint8_t fromCol, uint8_t toCol, uint8_t attr);
 uint8_t ReadScreenChar(uint8_t row, uint8_t col);
 uint8_t ReadScreenAttr(uint8_t row, uint8_t col);
+// The length of a zero-terminated text, counted to 255 at the most.
+inline uint8_t ShortLength(const char* text) {
+    uint8_t n = 0;
+    while (text[n] != 0 && n < 255) ++n;
+    return n;
+}
+// a-z as A-Z; every other byte as it is.
+inline uint8_t UpperAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 0x20) : c; }
 
 // ---- Cursor, border and service calls (service_calls.cpp, cursor.cpp) ----
 extern CpuRegs ServiceRegs;

@@ -20,7 +20,8 @@ bool CarrySet() { return (ServiceRegs.Flags & CarryFlag) != 0; }
 
 uint16_t ProgramParagraphs() { return static_cast<uint16_t>(ProgramDataEnd - PspSegment + 1); }
 
-// Digits of `value` in `base`, upper case, no leading zeros, into `out` (at least 6 bytes).
+// Digits of `value` in `base` (10 or more), upper case, no leading zeros, into `out`
+// (at least 6 bytes).
 void FormatNumber(uint16_t value, uint16_t base, char* out) {
     char digits[6];
     int n = 0;

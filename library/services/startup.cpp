@@ -29,14 +29,9 @@ namespace {
 // The highest table slot a count may reach.
 uint16_t LastSlot(uint16_t count) { return count < WindowSlots - 1 ? count : WindowSlots - 1; }
 
-}  // namespace
-
-void StartLibrary(uint16_t first, uint16_t second) {
-    (void)first;  // both words are accepted and have no effect
-    (void)second;
-
-    // The program's extent and the registers as its start-up code left them.
-    // Until the video set-up below, nothing of the library reaches the display.
+// The program's extent and the registers as its start-up code left them.
+// Until the video set-up, nothing of the library reaches the display.
+void TakeProgramStart() {
     ShowWrites = 0;
     WaitRetrace = 0;
     VideoSegment = 0;
@@ -49,14 +44,11 @@ void StartLibrary(uint16_t first, uint16_t second) {
     ServiceRegs.ES = start.dataSegment;
     ServiceRegs.Flags = start.flags;
     SaveRegSegs();
+}
 
-    GetDosVersion();
-    if (DosMajorVersion < 2) RefuseDosVersion();
-
-    MeasureMemory();
-    MemBufferBytes = 0;
-    ShrinkProgramMemory();
-
+// The video mode picks the display's segment, whether copies wait for the
+// retrace (every mode below 13 but the monochrome 7) and the text colour.
+void SetUpVideo() {
     ServiceRegs.AX = 0x0F00;
     CallService(0x10);
     VideoMode = LowByte(ServiceRegs.AX);
@@ -80,7 +72,11 @@ void StartLibrary(uint16_t first, uint16_t second) {
     } else {
         SetColor(14, 0, 0);
     }
+}
 
+// No window open, the pick menu's colours and first selection, room for 25
+// windows and 25 saved screens.
+void SetMenuAndLimits() {
     WindowCount = 0;
     MenuSelection = 1;
     MenuHighlightAttr = 0x4F;
@@ -90,8 +86,11 @@ void StartLibrary(uint16_t first, uint16_t second) {
     std::memset(MenuHotKeys, 0, sizeof MenuHotKeys);
     MaxWindows = 25;
     MaxSaveSlots = 25;
+}
 
-    CaptureScreen();
+// Every window slot the whole screen with no buffer; no saved screens; the input
+// line's flags and an empty recall ring.
+void ClearSlots() {
     for (uint16_t n = 0; n < WindowSlots; ++n) {
         WinTop[n] = 1;
         WinLeft[n] = 1;
@@ -104,6 +103,26 @@ void StartLibrary(uint16_t first, uint16_t second) {
     for (uint16_t slot = 0; slot < WindowSlots; ++slot) SaveBufferSeg[slot] = 0;
     EditLineFlags = 0x0E;
     ClearRecallRing();
+}
+
+}  // namespace
+
+void StartLibrary(uint16_t first, uint16_t second) {
+    (void)first;  // both words are accepted and have no effect
+    (void)second;
+
+    TakeProgramStart();
+    GetDosVersion();
+    if (DosMajorVersion < 2) RefuseDosVersion();
+
+    MeasureMemory();
+    MemBufferBytes = 0;
+    ShrinkProgramMemory();
+
+    SetUpVideo();
+    SetMenuAndLimits();
+    CaptureScreen();
+    ClearSlots();
 
     ShowOn();
     CursorOn();

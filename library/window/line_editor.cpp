@@ -1,10 +1,10 @@
-// The line editor and its recall ring. The editor works on the display through
-// the BIOS video service only; ScreenBuffer is never read or written here.
+// The line editor. It works on the display through the BIOS video service only;
+// ScreenBuffer is never read or written here.
 #include "library/window/line_editor.h"
 
 #include "library/screen/screen.h"
 #include "library/services/services.h"
-#include "library/window/window.h"
+#include "library/window/recall_ring.h"
 
 namespace {
 
@@ -19,55 +19,6 @@ constexpr int LastRow = 24;   // 0-based, as the BIOS counts
 // The strings that F1-F10 put into the field when they do not end the editing.
 const char FunctionKeyText[10][32] = {"", "", "", "", "", "", "", "", "", ""};
 
-// ---- Recall ring: lines stored one after another, each with its terminating 0,
-// in a 256-byte ring; RingHead is where the next line goes, RingUsed how many bytes
-// before it belong to whole lines. RecallAge is the line the next Ctrl-B brings
-// back, 0 being the newest.
-uint8_t Ring[256];
-uint8_t RingHead;
-uint16_t RingUsed;
-uint16_t RecallAge;
-
-void StoreLine(const char* text, uint8_t len) {
-    const uint16_t size = static_cast<uint16_t>(len + 1);
-    while (256 - RingUsed < size) {   // drop the oldest line whole
-        uint8_t p = static_cast<uint8_t>(RingHead - RingUsed);
-        while (Ring[p] != 0) {
-            ++p;
-            --RingUsed;
-        }
-        --RingUsed;
-    }
-    for (uint8_t i = 0; i < len; ++i) Ring[RingHead++] = static_cast<uint8_t>(text[i]);
-    Ring[RingHead++] = 0;
-    RingUsed = static_cast<uint16_t>(RingUsed + size);
-    RecallAge = 0;
-}
-
-// Copies the line `age` steps back from the newest into out, at most max
-// characters and zero-terminated; false when the ring holds no such line.
-bool FetchLine(uint16_t age, char* out, uint8_t max) {
-    uint8_t end = RingHead;
-    uint16_t left = RingUsed;
-    for (uint16_t i = 0;; ++i) {
-        if (left == 0) return false;
-        const uint8_t term = static_cast<uint8_t>(end - 1);
-        --left;
-        uint8_t start = term;
-        while (left > 0 && Ring[static_cast<uint8_t>(start - 1)] != 0) {
-            --start;
-            --left;
-        }
-        if (i == age) {
-            uint8_t n = 0;
-            for (uint8_t p = start; p != term && n < max; ++p) out[n++] = static_cast<char>(Ring[p]);
-            out[n] = 0;
-            return true;
-        }
-        end = start;
-    }
-}
-
 // ---- The field on the display.
 uint8_t VideoPage;
 uint8_t ScreenCols;
@@ -75,6 +26,14 @@ uint8_t FieldAttr;
 uint8_t ScrollAttr;   // the attribute found at the cursor at the start, for the new line of a scroll
 int FieldRow;         // 0-based start of the field; moves up when the screen scrolls
 int FieldCol;
+
+// ---- The text in the field: Text[Len] is always 0; Pos is the cursor's place in the field.
+char* Text;
+uint8_t MaxLen;
+uint8_t Flags;
+int Len;
+int Pos;
+bool Insert;
 
 void Video(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
     ServiceRegs.AX = ax;
@@ -105,167 +64,194 @@ void PutCell(int p, char ch) {
 }
 
 // Shows field cells from..to-1: the text's characters, blanks behind its end.
-void ShowCells(const char* text, int len, int from, int to) {
-    for (int p = from; p < to; ++p) PutCell(p, p < len ? text[p] : ' ');
+void ShowCells(int from, int to) {
+    for (int p = from; p < to; ++p) PutCell(p, p < Len ? Text[p] : ' ');
 }
 
-uint8_t Length(const char* text) {
-    uint8_t n = 0;
-    while (text[n] != 0 && n < 255) ++n;
-    return n;
+// Reads the display at the cursor: the page, the screen's width, the field's start
+// and, from the attribute under the cursor, the field's colour.
+void SetUpField() {
+    Video(0x0F00, 0, 0, 0);
+    ScreenCols = HighByte(ServiceRegs.AX);
+    VideoPage = HighByte(ServiceRegs.BX);
+    if (ScreenCols == 0) ScreenCols = 80;
+    Video(0x0800, MakeWord(VideoPage, 0), 0, 0);
+    ScrollAttr = HighByte(ServiceRegs.AX);
+    FieldAttr = (Flags & FlagSwapAttr) ? static_cast<uint8_t>((ScrollAttr << 4) | (ScrollAttr >> 4)) : ScrollAttr;
+    Video(0x0300, MakeWord(VideoPage, 0), 0, 0);
+    FieldRow = HighByte(ServiceRegs.DX);
+    FieldCol = LowByte(ServiceRegs.DX);
+}
+
+// Cuts the text to the field, shows it and puts the cursor at its start or end.
+void ShowField() {
+    Insert = false;
+    Len = ShortLength(Text);
+    if (Len > MaxLen) Len = MaxLen;
+    Text[Len] = 0;
+    ShowCells(0, MaxLen);
+    Pos = (Flags & FlagCursorAtStart) ? 0 : Len;
+    CursorTo(Pos);
+}
+
+// Takes the character at Pos out of the text, closing the gap.
+void CloseGapAtPos() {
+    for (int i = Pos; i < Len; ++i) Text[i] = Text[i + 1];
+    --Len;
+    ShowCells(Pos, Len + 1);
+}
+
+// Backspace: in insert mode it closes the gap; at the end it shortens the text;
+// elsewhere it blanks the character before the cursor.
+void RubOut() {
+    if (Pos == 0) return;
+    if (Insert) {
+        --Pos;
+        CloseGapAtPos();
+    } else if (Pos == Len) {
+        Text[--Len] = 0;
+        ShowCells(Len, Len + 1);
+        --Pos;
+    } else {
+        Text[Pos - 1] = ' ';
+        ShowCells(Pos - 1, Pos);
+        --Pos;
+    }
+    CursorTo(Pos);
+}
+
+// Cuts the text at Pos and blanks the field from `from` on.
+void CutAtPos(int from) {
+    Insert = false;
+    Len = Pos;
+    Text[Len] = 0;
+    ShowCells(from, MaxLen);
+    CursorTo(Pos);
+}
+
+// Backspace, Del, Ctrl-X and Ctrl-End; false for any other key.
+bool DeletingKey(uint8_t key) {
+    switch (key) {
+    case KeyBackspace:
+        RubOut();
+        return true;
+    case KeyDel:
+        if (Pos < Len) {
+            CloseGapAtPos();
+            CursorTo(Pos);
+        }
+        return true;
+    case KeyCtrlX:
+        Pos = 0;
+        CutAtPos(0);
+        return true;
+    case KeyCtrlEnd:
+        CutAtPos(Pos);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The arrows, Ctrl-arrows and Ins; false for any other key. Moving ends insert mode.
+bool MovingKey(uint8_t key) {
+    switch (key) {
+    case KeyIns:
+        Insert = !Insert;
+        return true;
+    case KeyRight:
+        if (Pos < Len) ++Pos;
+        break;
+    case KeyLeft:
+        if (Pos > 0) --Pos;
+        break;
+    case KeyCtrlRight:
+        Pos = Len;
+        break;
+    case KeyCtrlLeft:
+        Pos = 0;
+        break;
+    default:
+        return false;
+    }
+    Insert = false;
+    CursorTo(Pos);
+    return true;
+}
+
+// A printable character at Pos: it overwrites, or in insert mode pushes the rest
+// right (the last character falls off a full field). Nothing past the field.
+void TypeChar(uint8_t key) {
+    if (Pos >= MaxLen) return;
+    if (Pos == Len) {
+        ++Len;
+    } else if (Insert) {
+        if (Len < MaxLen) ++Len;
+        for (int i = Len - 1; i > Pos; --i) Text[i] = Text[i - 1];
+    }
+    Text[Pos] = static_cast<char>(key);
+    Text[Len] = 0;
+    ShowCells(Pos, Insert ? Len : Pos + 1);
+    ++Pos;
+    CursorTo(Pos);
+}
+
+void PutFunctionKeyText(uint8_t key) {
+    const char* text = FunctionKeyText[key - KeyF1];
+    int n = 0;
+    while (text[n] != 0 && n < MaxLen && n < 31) {
+        Text[n] = text[n];
+        ++n;
+    }
+    Text[n] = 0;
+}
+
+// What a key leaves the editor to do. Unused: a key the editor has no use for,
+// which ends the editing only under FlagEndOnOther.
+enum class After : uint8_t { Stay, ShowAnew, End, Unused };
+
+After ActOnKey(uint8_t key) {
+    if (key == KeyEnter) {
+        // CR LF from the field's last row puts the cursor on the row below the field.
+        CursorTo(MaxLen > 0 ? MaxLen - 1 : 0);
+        DosWriteString("\r\n");
+        RememberLine(Text, static_cast<uint8_t>(Len));
+        return After::End;
+    }
+    if (key == KeyCtrlZ) return Len == 0 ? After::End : After::Unused;
+    if (key == KeyCtrlB) {
+        RecallLine(Text, MaxLen);
+        return After::ShowAnew;
+    }
+    if (key >= KeyF1 && key <= KeyF10) {
+        if (Flags & FlagEndOnFKey) return After::End;
+        PutFunctionKeyText(key);
+        return After::ShowAnew;
+    }
+    if (key >= 0x20 && key <= 0x7E) {
+        TypeChar(key);
+        return After::Stay;
+    }
+    if (DeletingKey(key) || MovingKey(key)) return After::Stay;
+    return After::Unused;
 }
 
 }  // namespace
 
-void ClearRecallRing() {
-    for (uint8_t& b : Ring) b = 0;
-    RingHead = 0;
-    RingUsed = 0;
-    RecallAge = 0;
-}
-
 uint8_t EditLine(char* buffer, uint8_t maxlen, uint8_t flags) {
+    Text = buffer;
+    MaxLen = maxlen;
+    Flags = flags;
     for (;;) {   // each pass shows the field anew from the display state at the cursor
-        Video(0x0F00, 0, 0, 0);
-        ScreenCols = HighByte(ServiceRegs.AX);
-        VideoPage = HighByte(ServiceRegs.BX);
-        if (ScreenCols == 0) ScreenCols = 80;
-        Video(0x0800, MakeWord(VideoPage, 0), 0, 0);
-        ScrollAttr = HighByte(ServiceRegs.AX);
-        FieldAttr = (flags & FlagSwapAttr) ? static_cast<uint8_t>((ScrollAttr << 4) | (ScrollAttr >> 4))
-                                           : ScrollAttr;
-        Video(0x0300, MakeWord(VideoPage, 0), 0, 0);
-        FieldRow = HighByte(ServiceRegs.DX);
-        FieldCol = LowByte(ServiceRegs.DX);
-        bool insert = false;
-
-        int len = Length(buffer);
-        if (len > maxlen) len = maxlen;
-        buffer[len] = 0;
-        ShowCells(buffer, len, 0, maxlen);
-        int pos = (flags & FlagCursorAtStart) ? 0 : len;
-        CursorTo(pos);
-
-        bool reshow = false;
-        while (!reshow) {
-            const uint8_t key = ReadKeyDos();
-            bool other = false;
-            switch (key) {
-            case KeyEnter:
-                // CR LF from the field's last row puts the cursor on the row below the field.
-                CursorTo(maxlen > 0 ? maxlen - 1 : 0);
-                DosWriteString("\r\n");
-                StoreLine(buffer, static_cast<uint8_t>(len));
-                return key;
-            case KeyBackspace:
-                if (pos == 0) break;
-                if (insert) {
-                    --pos;
-                    for (int i = pos; i < len; ++i) buffer[i] = buffer[i + 1];
-                    --len;
-                    ShowCells(buffer, len, pos, len + 1);
-                } else if (pos == len) {
-                    buffer[--len] = 0;
-                    ShowCells(buffer, len, len, len + 1);
-                    --pos;
-                } else {
-                    buffer[pos - 1] = ' ';
-                    ShowCells(buffer, len, pos - 1, pos);
-                    --pos;
-                }
-                CursorTo(pos);
-                break;
-            case KeyIns:
-                insert = !insert;
-                break;
-            case KeyDel:
-                if (pos >= len) break;
-                for (int i = pos; i < len; ++i) buffer[i] = buffer[i + 1];
-                --len;
-                ShowCells(buffer, len, pos, len + 1);
-                CursorTo(pos);
-                break;
-            case KeyRight:
-                insert = false;
-                if (pos < len) ++pos;
-                CursorTo(pos);
-                break;
-            case KeyLeft:
-                insert = false;
-                if (pos > 0) --pos;
-                CursorTo(pos);
-                break;
-            case KeyCtrlX:
-                insert = false;
-                len = 0;
-                pos = 0;
-                buffer[0] = 0;
-                ShowCells(buffer, len, 0, maxlen);
-                CursorTo(pos);
-                break;
-            case KeyCtrlEnd:
-                insert = false;
-                len = pos;
-                buffer[len] = 0;
-                ShowCells(buffer, len, pos, maxlen);
-                CursorTo(pos);
-                break;
-            case KeyCtrlRight:
-                insert = false;
-                pos = len;
-                CursorTo(pos);
-                break;
-            case KeyCtrlLeft:
-                insert = false;
-                pos = 0;
-                CursorTo(pos);
-                break;
-            case KeyCtrlB:
-                if (!FetchLine(RecallAge, buffer, maxlen)) {
-                    RecallAge = 0;   // past the oldest line: start again at the newest
-                    if (!FetchLine(0, buffer, maxlen)) buffer[0] = 0;
-                }
-                ++RecallAge;
-                reshow = true;
-                break;
-            case KeyCtrlZ:
-                if (len == 0) {
-                    buffer[0] = 0;
-                    return key;
-                }
-                other = true;
-                break;
-            default:
-                if (key >= KeyF1 && key <= KeyF10) {
-                    if (flags & FlagEndOnFKey) return key;
-                    const char* text = FunctionKeyText[key - KeyF1];
-                    int n = 0;
-                    while (text[n] != 0 && n < maxlen && n < 31) {
-                        buffer[n] = text[n];
-                        ++n;
-                    }
-                    buffer[n] = 0;
-                    reshow = true;
-                } else if (key >= 0x20 && key <= 0x7E) {
-                    if (pos >= maxlen) break;
-                    if (pos == len) {
-                        ++len;
-                    } else if (insert) {
-                        if (len < maxlen) ++len;
-                        for (int i = len - 1; i > pos; --i) buffer[i] = buffer[i - 1];
-                    }
-                    buffer[pos] = static_cast<char>(key);
-                    buffer[len] = 0;
-                    ShowCells(buffer, len, pos, insert ? len : pos + 1);
-                    ++pos;
-                    CursorTo(pos);
-                } else {
-                    other = true;
-                }
-                break;
-            }
-            if (other && (flags & FlagEndOnOther)) return key;
-        }
+        SetUpField();
+        ShowField();
+        uint8_t key;
+        After after;
+        do {
+            key = ReadKeyDos();
+            after = ActOnKey(key);
+        } while (after == After::Stay || (after == After::Unused && !(Flags & FlagEndOnOther)));
+        if (after != After::ShowAnew) return key;
         CursorTo(0);   // the field is shown anew from its first cell
     }
 }

@@ -45,7 +45,7 @@ void DosWriteAtHome(const char* text);
 // output, then exit code 1.
 [[noreturn]] void FileErrorStop(const char* text);
 
-// ---- Input line (input_line.cpp, line_editor.cpp) ----
+// ---- Input line (input_line.cpp, line_editor.cpp, recall_ring.cpp) ----
 extern uint8_t EditLineFlags;
 uint8_t InputLine(char* buffer, uint8_t maxlen, uint8_t row, uint8_t col, uint8_t attr);
 // Empties the recall ring shared by every input line (at library start-up).

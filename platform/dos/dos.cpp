@@ -11,6 +11,7 @@
 #include "platform/dos/stand_in_file.h"
 #include "platform/dos/write_gather.h"
 #include "platform/drive/drive.h"
+#include "platform/machine/boot.h"
 
 namespace {
 

@@ -230,7 +230,7 @@ void RenameFileCall(CpuRegs& regs, const CallBuffers& buffers) {
         if (S_ISREG(type) && S_ISREG(from.st.st_mode)) KeepOwnerAndMode(from, to.st);
     }
     if (renameat(from.dir.fd(), from.name.c_str(), to.dir.fd(), toName.c_str()) != 0) {
-        return DosFail(regs, errno == EXDEV ? ErrNotSameDevice : ErrorOfOpen(errno));
+        return DosFail(regs, errno == EXDEV ? uint16_t{ErrNotSameDevice} : ErrorOfOpen(errno));
     }
     ForgetUniqueFile(from.st);
     DosSucceed(regs);

@@ -129,7 +129,7 @@ void SeekFileCall(CpuRegs& regs) {
     }
     default: return DosFail(regs, ErrInvalidFunction);
     }
-    if (base < 0) return DosFail(regs, errno == EBADF ? uint16_t{ErrInvalidHandle} : ErrSeek);
+    if (base < 0) return DosFail(regs, errno == EBADF ? ErrInvalidHandle : ErrSeek);
     int64_t position = base + offset;
     if (position < 0) return DosFail(regs, ErrSeek);
     if (lseek(file->fd, static_cast<off_t>(position), SEEK_SET) < 0) return DosFail(regs, ErrSeek);

@@ -94,6 +94,9 @@ void BeforeDosCall(const CpuRegs& regs) {
 }
 
 bool GatherWrite(uint16_t handle, int fd, const CallBuffers& buffers, const CpuRegs& regs, std::size_t count) {
+    // The first 40h of a run writes through: a run is known only at its second call,
+    // and a lone write (most of them) gains nothing from a reservation, while the
+    // host's answer to it, a full disk included, comes back at the call itself.
     if (!gInRun || count == 0) return false;
     if (gFd >= 0 && gFilled + count > gRoom) SettleWrites();
     if (gLostHandle == handle) return false;

@@ -14,24 +14,14 @@ constexpr int EndingCount = sizeof EndingSignals / sizeof EndingSignals[0];
 constexpr int SentEndings = 9;
 
 void (*volatile gSteps[StepCount])() = {};
-struct sigaction gBefore[EndingCount];
 // A stack of its own, so that a crash from an overflowed stack still gets its clean-up.
 alignas(16) char gStack[64 * 1024];
 
 void OnEndingSignal(int sig) {
     const int savedErrno = errno;
     RunSteps();
-    // What was there before takes the signal once this returns (a crash faults again);
-    // an ignored crash signal gets its default action.
-    for (int i = 0; i < EndingCount; ++i) {
-        if (EndingSignals[i] != sig) continue;
-        struct sigaction after = gBefore[i];
-        if (after.sa_handler == SIG_IGN) {
-            after = {};
-            after.sa_handler = SIG_DFL;
-        }
-        sigaction(sig, &after, nullptr);
-    }
+    // Then the signal's default action, once this returns (a crash faults again).
+    signal(sig, SIG_DFL);
     raise(sig);
     errno = savedErrno;
 }
@@ -59,8 +49,9 @@ void Catch() {
     action.sa_handler = OnEndingSignal;
     action.sa_flags = SA_ONSTACK;
     for (int i = 0; i < EndingCount; ++i) {
-        sigaction(EndingSignals[i], nullptr, &gBefore[i]);
-        if (i < SentEndings && gBefore[i].sa_handler == SIG_IGN) continue;
+        struct sigaction before;
+        sigaction(EndingSignals[i], nullptr, &before);
+        if (i < SentEndings && before.sa_handler == SIG_IGN) continue;
         sigaction(EndingSignals[i], &action, nullptr);
     }
 }

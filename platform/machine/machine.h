@@ -121,10 +121,6 @@ struct Machine {
 
 extern Machine TheMachine;
 
-// Boot: the bare PC from `config` (memory, display, ports, keyboard, devices, and
-// the BIOS in the vector table). DOS comes on top of it: dos::StartPc.
-void BootMachine(const MachineConfig& config);
-
 // Keyboard queue (front ends push, DOS console input pops).
 void PushKey(uint8_t ch, uint8_t scan);
 bool KeyAvailable();

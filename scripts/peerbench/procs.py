@@ -16,6 +16,17 @@ def now_ns():
     return time.monotonic_ns()
 
 
+# A small static program (bench/exec_stamp) that reads the clock and execs:
+# started through it, a program's clock does not count the unmapping of this
+# process's memory that an exec from a child of Python costs (about 1 ms).
+_launcher = []
+
+
+def use_launcher(path):
+    """Starts programs through the launcher at path, where it exists."""
+    _launcher[:] = [path] if path and os.access(path, os.X_OK) else []
+
+
 def _child_exec(argv, env, cwd, stamp_fd, stdio):
     """In the forked child: put the fds in place, read the clock, exec."""
     try:
@@ -26,6 +37,9 @@ def _child_exec(argv, env, cwd, stamp_fd, stdio):
         for target, fd in ((0, stdio["in"]), (1, stdio["out"]), (2, stdio["err"])):
             if fd != target:
                 os.dup2(fd, target)
+        if _launcher:
+            os.set_inheritable(stamp_fd, True)
+            os.execve(_launcher[0], [_launcher[0], str(stamp_fd)] + list(argv), env)
         # The clock is read here, after setsid and the dup2s; the write of the
         # stamp (one system call) is the only thing between it and execve.
         os.write(stamp_fd, struct.pack("q", now_ns()))

@@ -54,13 +54,29 @@ class Table:
               flush=True)
 
     def print(self):
-        head = ("figure", "unit", "ours: median [min-max]", "peer: median [min-max]", "peer", "ours/peer")
-        widths = [max(len(str(r[i])) for r in self.rows + [head]) for i in range(6)]
-        line = lambda r: "  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip()
-        print()
-        print(line(head))
-        print("  ".join("-" * w for w in widths))
-        for r in self.rows:
-            print(line(r))
-        for failure in self.failures:
-            print("FAILED: " + failure)
+        print_rows(("figure", "unit", "ours: median [min-max]", "peer: median [min-max]", "peer", "ours/peer"),
+                   self.rows, self.failures)
+
+
+class LimitTable(Table):
+    """Each figure now beside its limit (or a peer), with the command that measured them."""
+
+    def add(self, figure, unit, now, limit, how, digits=2):
+        self.rows.append((figure, unit, summary(now, digits), summary(limit, digits), ratio(now, limit), how))
+        print("  %s (%s): now %s, limit %s, ratio %s" % self.rows[-1][:5], flush=True)
+
+    def print(self):
+        print_rows(("figure", "unit", "now: median [min-max]", "limit: median [min-max]", "now/limit",
+                    "measured by"), self.rows, self.failures)
+
+
+def print_rows(head, rows, failures):
+    widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
+    line = lambda r: "  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip()
+    print()
+    print(line(head))
+    print("  ".join("-" * w for w in widths))
+    for r in rows:
+        print(line(r))
+    for failure in failures:
+        print("FAILED: " + failure)

@@ -1,9 +1,11 @@
 """The tree builder against find | sort: the trees, the walk to TCREST.TRE in
 place, the CPU of the closing pause, and system calls per directory."""
+import json
 import os
 import re
 import shutil
 import subprocess
+import time
 
 from .procs import PtyRun, Watch, cpu_ns, kill_and_reap, now_ns, spawn, spawn_detached, wait_exit
 
@@ -62,14 +64,49 @@ def real_tree(root, source="/usr/share"):
     return count
 
 
-def time_tree_builder(program, env, drive):
-    """ms from exec to TCREST.TRE in place; the program is killed then."""
+STAMP = {"version": 1}
+SETTLE_S = 8.0
+# The trees timed: (name, label, how it is made).
+TREES = [("gen", "generated", lambda p: generated_tree(p)),
+         ("files", "generated, 10 files per dir", lambda p: generated_tree(p, 10)),
+         ("real", "a copy of real dirs (/usr/share)", real_tree)]
+STAT_FIND = ("!", "-name", "*.*", "-printf", "%s %T@ %p\\n")
+
+
+def prepare(base):
+    """{name: (path, label, directories)}: the trees, made if missing, settled."""
+    stamp_path = os.path.join(base, "stamp.json")
+    try:
+        with open(stamp_path) as f:
+            stamp = json.load(f)
+    except (OSError, ValueError):
+        stamp = {}
+    if stamp.get("version") != STAMP["version"]:
+        print("making the trees in %s (kept for later runs)" % base, flush=True)
+        shutil.rmtree(base, ignore_errors=True)
+        os.makedirs(base)
+        stamp = dict(STAMP, counts={name: make(os.path.join(base, name)) for name, _, make in TREES})
+        os.mkdir(os.path.join(base, "empty"))
+        os.sync()
+        stamp["made"] = time.time()
+        with open(stamp_path, "w") as f:
+            json.dump(stamp, f)
+    wait = stamp["made"] + SETTLE_S - time.time()
+    if wait > 0:
+        print("letting the new trees settle for %.0f s" % wait, flush=True)
+        time.sleep(wait)
+    return {name: (os.path.join(base, name), label, stamp["counts"][name]) for name, label, _ in TREES}
+
+
+def time_tree_builder(program, env, drive, argv=None):
+    """ms from exec to TCREST.TRE in place; the program is killed then. The
+    tree builder by default, or argv (a program that writes DRIVE/TCREST.TRE)."""
     tree_file = os.path.join(drive, "TCREST.TRE")
     if os.path.exists(tree_file):
         os.unlink(tree_file)
     watch = Watch(drive, "TCREST.TRE")
     try:
-        pid, start = spawn_detached([program], dict(env, TCREST_DRIVE=drive), drive)
+        pid, start = spawn_detached(argv or [program], dict(env, TCREST_DRIVE=drive), drive)
         done = watch.wait(30.0)
         kill_and_reap(pid)
     finally:
@@ -79,15 +116,15 @@ def time_tree_builder(program, env, drive):
     return (done - start) / 1e6
 
 
-def time_find_sort(drive, out_path):
-    """ms of find DRIVE -type d | sort -f > out, to the end of both."""
+def time_find_sort(drive, out_path, tests=("-type", "d")):
+    """ms of find DRIVE TESTS... | sort -f > out, to the end of both."""
     r, w = os.pipe()
     out = os.open(out_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_CLOEXEC, 0o644)
     null = os.open("/dev/null", os.O_RDWR | os.O_CLOEXEC)
     env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8"}
     try:
         sort_pid, _ = spawn([shutil.which("sort"), "-f"], env, "/", {"in": r, "out": out, "err": null})
-        find_pid, start = spawn([shutil.which("find"), drive, "-type", "d"], env, "/",
+        find_pid, start = spawn([shutil.which("find"), drive] + list(tests), env, "/",
                                 {"in": null, "out": w, "err": null})
     finally:
         for fd in (r, w, out, null):
@@ -164,27 +201,26 @@ def tree_calls(program, env, drive, work):
 def figures(args, work, env, wanted, table):
     program = os.path.join(args.build, "treebuild", "tcresttr")
     env = dict(env)
-    trees_dir = os.path.join(work, "trees")
-    os.mkdir(trees_dir)
-    print("building the trees", flush=True)
-    trees = [("generated 1,400 dirs", os.path.join(trees_dir, "gen"), lambda p: generated_tree(p)),
-             ("the same with 10 files per dir", os.path.join(trees_dir, "files"), lambda p: generated_tree(p, 10)),
-             ("a copy of real dirs (/usr/share)", os.path.join(trees_dir, "real"), real_tree)]
-    counts = {}
-    for label, path, make in trees:
-        counts[path] = make(path)
-    empty = os.path.join(trees_dir, "empty")
-    os.mkdir(empty)
+    found = prepare(args.trees)
+    trees = [(label, path) for path, label, _ in found.values()]
+    counts = {path: n for path, _, n in found.values()}
+    empty = os.path.join(args.trees, "empty")
     out = os.path.join(work, "find-sort.out")
     try:
         if "walk" in wanted:
-            for label, path, _ in trees:
-                ours, peer = [], []
+            for label, path in trees:
+                ours, peer, stating = [], [], []
+                # Once untimed: the caches as every timed run finds them.
+                time_tree_builder(program, env, path)
+                time_find_sort(path, out)
                 for _ in range(args.pairs):
                     ours.append(time_tree_builder(program, env, path))
                     peer.append(time_find_sort(path, out))
+                    stating.append(time_find_sort(path, out, STAT_FIND))
                 table.add("tree builder -> TCREST.TRE, %s (%d)" % (label, counts[path]), "ms", ours, peer,
                           "find|sort")
+                table.add("  against a find that stats what a DOS search reports", "ms", ours, stating,
+                          "find -printf|sort")
         if "pause-cpu" in wanted:
             for terminal in (False, True):
                 cpu = []
@@ -196,7 +232,7 @@ def figures(args, work, env, wanted, table):
         if "syscalls" in wanted:
             base = tree_calls(program, env, empty, work)
             find_base = len(system_calls(["find", empty, "-type", "d"], env, work, work))
-            for label, path, _ in trees:
+            for label, path in trees:
                 ours = tree_calls(program, env, path, work)
                 peer = len(system_calls(["find", path, "-type", "d"], env, work, work))
                 n = counts[path]
@@ -206,6 +242,5 @@ def figures(args, work, env, wanted, table):
                 table.add("  the same up to TCREST.TRE in place (writes too)", "calls",
                           [(ours[1] - base[1]) / n], peer_per_dir, "find", 1)
     finally:
-        shutil.rmtree(trees_dir, ignore_errors=True)
         if os.path.exists(out):
             os.unlink(out)

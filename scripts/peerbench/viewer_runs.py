@@ -1,16 +1,11 @@
 """One run of the viewer or of less on a fresh pty: the first full frame, the
 bytes of the first screen and of a few keys, idle wake-ups and peak memory."""
+from . import encoder, terminfo
 from . import screen as model
+from .limits_bytes import setup_bytes
 from .procs import PtyRun, context_switches, cpu_ns, kill_and_reap, now_ns, peak_rss_kb
 
 IDLE_S = 2.0
-_bce = []
-
-
-def _erases_in_colour():
-    if not _bce:
-        _bce.append(model.erases_in_colour())
-    return _bce[0]
 
 
 # What each program is sent for each step.
@@ -28,21 +23,28 @@ def _idle(run, seconds=IDLE_S):
     return (cs1 - cs0) / elapsed, (cpu1 - cpu0) / 1e9 / elapsed * 100.0
 
 
-def _key(run, key):
-    """Sends a key; (bytes written in answer, screen before, screen after)."""
+def _key(run, key, caps=None):
+    """Sends a key; (bytes written in answer, (bytes of the cheapest encoding
+    of the change, verified) when caps are given)."""
     screen, _ = model.screen_after(run.chunks)
     before = model.snapshot(screen)
+    start = (screen.cursor.x, screen.cursor.y), model.attrs_of(screen)
     first = len(run.chunks)
     run.send(key)
     run.settle()
     new = run.chunks[first:]
     screen, _ = model.screen_after(run.chunks)
-    return sum(len(d) for _, d in new), before, model.snapshot(screen)
+    sent = sum(len(d) for _, d in new)
+    if caps is None:
+        return sent, None
+    best, ok = encoder.cheapest(caps, before, model.snapshot(screen), *start)
+    return sent, (len(best), ok)
 
 
 def run_program(argv, env, cwd, wanted, is_viewer, result):
     """Runs one session and appends its figures to result (a dict of lists)."""
     run = PtyRun(argv, env, cwd)
+    caps = terminfo.load(env["TERM"])
     try:
         run.settle()
         if run.exited or not run.chunks:
@@ -52,8 +54,9 @@ def run_program(argv, env, cwd, wanted, is_viewer, result):
         result.setdefault("screen_bytes", []).append(sum(len(d) for _, d in run.chunks[:i + 1]))
         if "screen_cheapest" not in result:
             screen, _ = model.screen_after(run.chunks)
-            result["screen_cheapest"] = model.cheapest_change(model.blank_snapshot(), model.snapshot(screen),
-                                                              _erases_in_colour())
+            best, ok = encoder.cheapest(caps, (None, (False, 0, 0)), model.snapshot(screen),
+                                        prefix=setup_bytes(b"".join(d for _, d in run.chunks[:i + 1])))
+            result["screen_cheapest"] = (len(best), ok)
         if "wakeups" in wanted:
             rate, cpu = _idle(run)
             result.setdefault("wake_keyloop", []).append(rate)
@@ -61,10 +64,11 @@ def run_program(argv, env, cwd, wanted, is_viewer, result):
         if "scroll-bytes" in wanted:
             keys = VIEWER_KEYS if is_viewer else LESS_KEYS
             for name, key in keys.items():
-                sent, before, after = _key(run, key)
+                wanted_cheapest = is_viewer and "cheapest_" + name not in result
+                sent, cheapest = _key(run, key, caps if wanted_cheapest else None)
                 result.setdefault("bytes_" + name, []).append(sent)
-                if "cheapest_" + name not in result:
-                    result["cheapest_" + name] = model.cheapest_change(before, after, _erases_in_colour())
+                if wanted_cheapest:
+                    result["cheapest_" + name] = cheapest
             if is_viewer:
                 _key(run, b"\x1bt")  # back to text mode
         if is_viewer and "wakeups" in wanted:

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/tmux_session.h"
+#include "tests/viewer/view_rows.h"
 
 namespace {
 
@@ -47,12 +48,11 @@ std::string TrimRight(std::string s) {
     return s;
 }
 
-// An 80-column row with pieces placed at their columns, trimmed as capture-pane trims.
-std::string Row(std::initializer_list<std::pair<int, std::string>> pieces) {
-    std::string row(80, ' ');
-    for (const auto& [col, text] : pieces) row.replace(static_cast<size_t>(col - 1), text.size(), text);
-    return TrimRight(Utf8(row.substr(0, 80)));
-}
+// A row of cells as the terminal shows it: in UTF-8, trimmed as capture-pane trims.
+std::string Shown(const std::string& cells) { return TrimRight(Utf8(cells)); }
+
+// An 80-column row with pieces placed at their columns, as the terminal shows it.
+std::string Row(std::initializer_list<std::pair<int, std::string>> pieces) { return Shown(viewtest::Row(pieces)); }
 
 std::vector<std::string> SampleLines() {
     std::ifstream in(std::string(SAMPLES_DIR) + "/WELCOME.TXT", std::ios::binary);
@@ -64,20 +64,9 @@ std::vector<std::string> SampleLines() {
     return lines;
 }
 
-std::string StatusRow(unsigned top, unsigned lines, unsigned bytes) {
-    char topText[8];
-    std::snprintf(topText, sizeof topText, "%5u", top);
-    return Row({{2, "Top line number is..         OF       "},
-                {24, topText},
-                {35, std::to_string(lines)},
-                {45, "Total memory used.."},
-                {65, std::to_string(bytes)}});
-}
-
 const std::string KeyHelp23 = "  ESC to exit    PgUp/PgDn to page thru file    \x19\x18 to scroll one line +/-       ";
 const std::string KeyHelp24 = "  ALT_G = Goto line number    HOME = Start of file      END = End of file       ";
 const std::string KeyHelp25 = "  ALT_H = Hexidecimal Mode   ALT_T = Text Display        F1 = Help              ";
-const std::string EndOfText = "-------------------------- >>> END OF TEXT FILE <<< --------------------------";
 
 // The whole view screen in text mode with `top` on the first page row.
 std::vector<std::string> ViewScreen(const std::vector<std::string>& lines, unsigned top, unsigned bytes,
@@ -85,12 +74,12 @@ std::vector<std::string> ViewScreen(const std::vector<std::string>& lines, unsig
     std::vector<std::string> rows = {
         Row({{2, "TALLOWCREST - VIEW FILE Function"}, {55, "July 1989"}, {67, "Version 1.0"}}),
         "",
-        StatusRow(top, static_cast<unsigned>(lines.size()), bytes),
+        Shown(viewtest::StatusRow(top, static_cast<unsigned>(lines.size()), bytes)),
         "",
     };
     for (unsigned n = top; rows.size() < 19; ++n) {
         if (n > lines.size()) {
-            rows.push_back(Row({{2, EndOfText}}));
+            rows.push_back(Row({{2, viewtest::EndOfText}}));
             while (rows.size() < 19) rows.push_back("");
             break;
         }
@@ -308,7 +297,7 @@ TEST_F(ViewerEndToEnd, HexModeAndBack) {
     ASSERT_TRUE(RowIs(tmux, 4, "offset  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16       1234567890123456"))
         << tmux.ScreenText();
     const std::vector<std::string> rows = tmux.Screen();
-    EXPECT_EQ(rows[2], StatusRow(1, (bytes + 15) / 16, bytes));
+    EXPECT_EQ(rows[2], Shown(viewtest::StatusRow(1, (bytes + 15) / 16, bytes)));
     EXPECT_EQ(rows[4], "....0  57 65 6C 63 6F 6D 65 20 74 6F 20 54 41 4C 4C 4F       Welcome to TALLO");
     EXPECT_EQ(rows[5], "...16  57 43 52 45 53 54 0D 0A 3D 3D 3D 3D 3D 3D 3D 3D       WCREST..========");
     EXPECT_EQ(rows[19], "        1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16       1234567890123456");

@@ -102,7 +102,11 @@ inline void (*&BootTick())() {
 }
 inline void WatchingTick() {
     BootTick()();
-    if (WatchHook()) WatchHook()();
+    static bool watching = false;   // a watch's own machine calls do not call it again
+    if (!WatchHook() || watching) return;
+    watching = true;
+    WatchHook()();
+    watching = false;
 }
 // A second call on the same machine replaces the first watch.
 inline void WatchDuringRun(std::function<void()> watch) {

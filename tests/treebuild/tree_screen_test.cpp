@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/headless/dos_calls.h"
 #include "tests/treebuild/tree_fixture.h"
 
 namespace {
@@ -16,6 +17,12 @@ using treetest::FrameTop;
 const std::vector<std::string> ProgressWindow(const std::string& line) {
     return {FrameTop(), FramedRow(" Processing the following directories on the current drive:"), FramedRow(line),
             FramedRow(" Please wait a moment..."), FrameBottom()};
+}
+
+// The DOS clock (INT 21h 2Ch) in hundredths of a second since midnight.
+int64_t DosTimeCs() {
+    const CpuRegs time = headless::Dos(0x2C00);
+    return ((HighByte(time.CX) * 60 + LowByte(time.CX)) * 60 + HighByte(time.DX)) * int64_t{100} + LowByte(time.DX);
 }
 
 const std::vector<std::string> StoringWindow = {
@@ -71,8 +78,8 @@ TEST(TreeScreen, StoringWindowStaysForAboutASecond) {
     int64_t shownCs = -1, goneCs = -1;
     treetest::WatchDuringRun([&] {
         bool storing = treetest::Inside(9).find("Storing") != std::string::npos;
-        if (storing && shownCs < 0) shownCs = TheMachine.devices.localTimeCs();
-        if (!storing && shownCs >= 0 && goneCs < 0) goneCs = TheMachine.devices.localTimeCs();
+        if (storing && shownCs < 0) shownCs = DosTimeCs();
+        if (!storing && shownCs >= 0 && goneCs < 0) goneCs = DosTimeCs();
     });
     EXPECT_EQ(treetest::RunTree(), 0);
     ASSERT_GE(shownCs, 0);

@@ -12,6 +12,7 @@
 #include "library/services/services.h"
 #include "library/window/window.h"
 #include "platform/headless/headless.h"
+#include "tests/viewer/view_rows.h"
 #include "viewer/viewer.h"
 
 namespace viewtest {
@@ -20,13 +21,6 @@ using headless::Key;
 namespace keys = headless::keys;
 
 inline std::string Blanks(size_t n) { return std::string(n, ' '); }
-
-// An 80-column row of blanks with `text` placed at column `col` (more pieces may follow).
-inline std::string Row(std::initializer_list<std::pair<int, std::string>> pieces) {
-    std::string row = Blanks(80);
-    for (const auto& [col, text] : pieces) row.replace(static_cast<size_t>(col - 1), text.size(), text);
-    return row.substr(0, 80);
-}
 
 // A row of a framed window `width` cells wide (frame included), with `text` at window column `col`.
 inline std::string FramedRow(int width, int col, const std::string& text) {
@@ -48,22 +42,6 @@ inline std::string NumberedLines(int count, const char* prefix = "Line ") {
 
 // What a page row shows for a text line: the text at screen column 2.
 inline std::string PageRow(const std::string& text) { return Row({{2, text}}); }
-
-inline const std::string EndOfText =
-    "-------------------------- >>> END OF TEXT FILE <<< --------------------------";
-inline const std::string EndOfNonText =
-    "------------------------ >>> END OF NON-TEXT FILE <<< ------------------------";
-
-// Status row 3 for the given numbers.
-inline std::string StatusRow(unsigned top, unsigned lines, unsigned bytes) {
-    char topText[8];
-    std::snprintf(topText, sizeof topText, "%5u", top);
-    return Row({{2, "Top line number is..         OF       "},
-                {24, topText},
-                {35, std::to_string(lines)},
-                {45, "Total memory used.."},
-                {65, std::to_string(bytes)}});
-}
 
 // Runs the viewer with one fixture file on a fresh machine.
 class ViewerTest : public ::testing::Test {

@@ -32,7 +32,7 @@ TEST(Tones, BeepSoundsItsThreeTonesTimesTimes) {
             EXPECT_EQ(tones[i + 1], 9943);
             EXPECT_EQ(tones[i + 2], 11931);
         }
-        EXPECT_EQ(TheMachine.port61 & 0x03, 0);  // every tone ends with the speaker off
+        EXPECT_EQ(PortIn(0x61) & 0x03, 0);  // every tone ends with the speaker off
     }
 }
 
