@@ -65,31 +65,16 @@ TEST(TreeEndLine, ATreeFileThatCannotBeReplacedGetsTheHostsReason) {
 TEST(TreeEndLine, AWriteCutShortGetsTheHostsReason) {
     TempDir drive;
     drive.MakeDir("DOS");
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ends[0]);
+    const treetest::ChildReport child = treetest::RunInChild([&](std::string& line) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{2, 2};
         setrlimit(RLIMIT_FSIZE, &limit);
         const int code = treetest::RunTreeOn(drive);
-        const std::string line = TreeEndLine(EndOf(code, "F"));
-        ssize_t ignored = write(ends[1], line.data(), line.size());
-        (void)ignored;
-        _exit(code < 0 ? 100 : code);
-    }
-    close(ends[1]);
-    std::string line;
-    char chunk[256];
-    for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) line.append(chunk, static_cast<size_t>(n));
-    close(ends[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(line, "F/TCREST.TRE: File too large");
+        line = TreeEndLine(EndOf(code, "F"));
+        return code < 0 ? 100 : code;
+    });
+    EXPECT_EQ(child.status, 1);
+    EXPECT_EQ(child.out, "F/TCREST.TRE: File too large");
 }
 
 }  // namespace

@@ -101,31 +101,16 @@ TEST(TreeFile, ShortWriteLeavesTheOlderFileAndNoTemporaryFile) {
     TempDir drive;
     MakeExampleDrive(drive);
     drive.MakeFile("TCREST.TRE", "OLD TREE\r\n");
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeEnds[0]);
+    const treetest::ChildReport child = treetest::RunInChild([&](std::string& out) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{20, 20};
         setrlimit(RLIMIT_FSIZE, &limit);
         int code = RunTreeOn(drive);
-        const std::string& out = headless::ConsoleOutput();
-        ssize_t ignored = write(pipeEnds[1], out.data(), out.size());
-        (void)ignored;
-        _exit(code < 0 ? 100 : code);
-    }
-    close(pipeEnds[1]);
-    std::string out;
-    char chunk[256];
-    for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(out, WriteFailure);
+        out = headless::ConsoleOutput();
+        return code < 0 ? 100 : code;
+    });
+    EXPECT_EQ(child.status, 1);
+    EXPECT_EQ(child.out, WriteFailure);
     EXPECT_EQ(drive.Read("TCREST.TRE"), "OLD TREE\r\n");
     EXPECT_EQ(Names(drive.path()), (std::vector<std::string>{"A", "A-B", "DOS", "GAMES", "TCREST.TRE"}));
 }

@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -166,5 +168,35 @@ struct WindowFilm {
         return lines;
     }
 };
+
+// What a forked child reported: its exit status (-1 when it did not exit) and what it wrote back.
+struct ChildReport {
+    int status = -1;
+    std::string out;
+};
+// Runs `body` in a forked child, for what binds the whole process (a file size
+// limit): its result is the child's exit code, and what it puts into `out` comes
+// back through a pipe.
+inline ChildReport RunInChild(const std::function<int(std::string& out)>& body) {
+    ChildReport report;
+    int ends[2];
+    if (pipe(ends) != 0) return report;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        std::string out;
+        const int code = body(out);
+        ssize_t ignored = write(ends[1], out.data(), out.size());
+        (void)ignored;
+        _exit(code);
+    }
+    close(ends[1]);
+    char chunk[256];
+    for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) report.out.append(chunk, static_cast<size_t>(n));
+    close(ends[0]);
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) report.status = WEXITSTATUS(status);
+    return report;
+}
 
 }  // namespace treetest

@@ -53,7 +53,9 @@ TEST(HostCommandLine, EachWordIsAnOptionAnOperandOrAMisuse) {
         SCOPED_TRACE(shown);
         const CommandLine line = Read(c.words);
         EXPECT_EQ(line.action, c.action);
-        if (c.action == CommandLine::Run || c.action == CommandLine::Misused) EXPECT_EQ(line.operands, c.operands);
+        if (c.action == CommandLine::Run || c.action == CommandLine::Misused) {
+            EXPECT_EQ(line.operands, c.operands);
+        }
         EXPECT_EQ(line.fault, c.fault);
     }
 }

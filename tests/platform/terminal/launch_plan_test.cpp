@@ -14,29 +14,11 @@
 #include "platform/headless/headless.h"
 #include "platform/terminal/launch_plan.h"
 #include "platform/terminal/piped_input.h"
+#include "tests/platform/terminal/scoped_env.h"
 
 namespace {
 
 using terminal::LaunchPlan;
-
-// TCREST_DRIVE as the test sets it; the runner's own comes back afterwards.
-class WithDrive {
-public:
-    explicit WithDrive(const std::string& folder) {
-        if (const char* old = std::getenv("TCREST_DRIVE")) saved_ = old, had_ = true;
-        setenv("TCREST_DRIVE", folder.c_str(), 1);
-    }
-    ~WithDrive() {
-        if (had_)
-            setenv("TCREST_DRIVE", saved_.c_str(), 1);
-        else
-            unsetenv("TCREST_DRIVE");
-    }
-
-private:
-    std::string saved_;
-    bool had_ = false;
-};
 
 class LaunchPlanTest : public ::testing::Test {
 protected:
@@ -81,12 +63,14 @@ TEST_F(LaunchPlanTest, AHostPathInsideTheDriveIsTakenAsItsDosPath) {
         SCOPED_TRACE(c.root + " with " + c.path);
         std::string dosPath;
         EXPECT_EQ(terminal::DosPathInside(c.root, c.path, dosPath), c.inside);
-        if (c.inside) EXPECT_EQ(dosPath, c.dosPath);
+        if (c.inside) {
+            EXPECT_EQ(dosPath, c.dosPath);
+        }
     }
 }
 
 TEST_F(LaunchPlanTest, TheViewersOperandBecomesTheCommandTail) {
-    WithDrive with(drive);
+    ScopedEnv with("TCREST_DRIVE", drive.c_str());
     LaunchPlan plan;
     ASSERT_TRUE(terminal::PlanRun(Operand::ViewedFile, {drive + "/sub/a.txt"}, plan));
     EXPECT_EQ(plan.args, std::vector<std::string>{"\\sub\\a.txt"});
@@ -138,7 +122,8 @@ TEST_F(LaunchPlanTest, DashAndDescriptorNamesArePipedInput) {
 }
 
 TEST_F(LaunchPlanTest, TheTreeBuildersFolderIsTheDriveAndItsStart) {
-    WithDrive with(top.path() + "/elsewhere");
+    const std::string elsewhere = top.path() + "/elsewhere";
+    ScopedEnv with("TCREST_DRIVE", elsewhere.c_str());
     LaunchPlan plan;
     ASSERT_TRUE(terminal::PlanRun(Operand::DriveFolder, {drive}, plan));
     EXPECT_EQ(plan.driveRoot, drive);

@@ -5,29 +5,14 @@
 #include <string>
 
 #include "platform/terminal/terminal_traits.h"
+#include "tests/platform/terminal/scoped_env.h"
 
 namespace {
 
 // TERM as the test sets it; the runner's own comes back afterwards.
-class WithTerm {
+class WithTerm : ScopedEnv {
 public:
-    explicit WithTerm(const char* term) {
-        if (const char* old = std::getenv("TERM")) saved_ = old, had_ = true;
-        if (term)
-            setenv("TERM", term, 1);
-        else
-            unsetenv("TERM");
-    }
-    ~WithTerm() {
-        if (had_)
-            setenv("TERM", saved_.c_str(), 1);
-        else
-            unsetenv("TERM");
-    }
-
-private:
-    std::string saved_;
-    bool had_ = false;
+    explicit WithTerm(const char* term) : ScopedEnv("TERM", term) {}
 };
 
 TEST(TerminalTraits, CursorAddressingAndAlternateScreenFromTerminfo) {
