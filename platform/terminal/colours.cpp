@@ -10,7 +10,7 @@ constexpr uint32_t PcPalette[16] = {
 constexpr int PcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int CubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
-int Distance(uint32_t a, uint32_t b) {
+constexpr int Distance(uint32_t a, uint32_t b) {
     int dr = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
     int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
     int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
@@ -20,6 +20,33 @@ int Distance(uint32_t a, uint32_t b) {
 // Colour parameters: 0-7 normal ANSI, 8-15 bright ANSI (90-97 / 100-107),
 // 16-255 palette entries, 256 = 24-bit (rgb field).
 constexpr int16_t TrueColourParam = 256;
+
+// Red, green and blue of an entry 16-255 of the 256-colour palette.
+constexpr uint32_t Palette256(int index) {
+    if (index >= 232) {
+        auto level = static_cast<uint32_t>(8 + 10 * (index - 232));
+        return level << 16 | level << 8 | level;
+    }
+    int i = index - 16;
+    auto r = static_cast<uint32_t>(CubeLevels[i / 36]);
+    auto g = static_cast<uint32_t>(CubeLevels[(i / 6) % 6]);
+    auto b = static_cast<uint32_t>(CubeLevels[i % 6]);
+    return r << 16 | g << 8 | b;
+}
+
+// The palette entries 16-255 nearest to the 16 PC colours, found when the program is compiled.
+struct NearestTable {
+    int entry[16] = {};
+    constexpr NearestTable() {
+        for (int c = 0; c < 16; ++c) {
+            int best = 16;
+            for (int index = 17; index < 256; ++index)
+                if (Distance(Palette256(index), PcPalette[c]) < Distance(Palette256(best), PcPalette[c])) best = index;
+            entry[c] = best;
+        }
+    }
+};
+constexpr NearestTable NearestEntries{};
 
 void AppendColour(std::string& out, bool background, int16_t colour, uint32_t rgb) {
     out += ';';
@@ -57,34 +84,9 @@ uint32_t PcColourRgb(int pcColour) { return PcPalette[pcColour & 15]; }
 
 int AnsiOfPc(int pcColour) { return PcToAnsi[pcColour & 7]; }
 
-uint32_t Rgb256(int index) {
-    if (index >= 232) {
-        uint32_t level = static_cast<uint32_t>(8 + 10 * (index - 232));
-        return level << 16 | level << 8 | level;
-    }
-    int i = index - 16;
-    auto r = static_cast<uint32_t>(CubeLevels[i / 36]);
-    auto g = static_cast<uint32_t>(CubeLevels[(i / 6) % 6]);
-    auto b = static_cast<uint32_t>(CubeLevels[i % 6]);
-    return r << 16 | g << 8 | b;
-}
+uint32_t Rgb256(int index) { return Palette256(index); }
 
-int Nearest256(int pcColour) {
-    struct Table {
-        int entry[16];
-        Table() {
-            for (int c = 0; c < 16; ++c) {
-                uint32_t want = PcColourRgb(c);
-                int best = 16;
-                for (int index = 16; index < 256; ++index)
-                    if (Distance(Rgb256(index), want) < Distance(Rgb256(best), want)) best = index;
-                entry[c] = best;
-            }
-        }
-    };
-    static const Table table;
-    return table.entry[pcColour & 15];
-}
+int Nearest256(int pcColour) { return NearestEntries.entry[pcColour & 15]; }
 
 CellStyle StyleOf(uint8_t attr, ColourDepth depth) {
     CellStyle style;

@@ -1,51 +1,49 @@
 #include "platform/terminal/terminal_traits.h"
 
-#include <langinfo.h>
-#include <locale.h>
+#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
-// terminfo's header defines many short macros: keep it to the end of this file's includes.
-#include <term.h>
+#include "platform/terminal/terminfo_entry.h"
 
 namespace terminal {
 namespace {
 
-struct TerminfoEntry {
+struct FromTerminfo {
     int colours = -2;   // -2 when terminfo does not know the terminal
     bool cursorAddressing = true;
     bool alternateScreen = true;
     bool scrollRegions = true;
+    Encodings encodings;
 };
 
-// A string capability that the entry has (tigetstr gives 0 for absent, -1 for not a string).
-bool HasString(const char* name) {
-    const char* value = tigetstr(const_cast<char*>(name));
-    return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != 0;
+// The entry's encodings, each only in the form that the writer sends.
+Encodings EncodingsOf(TerminfoEntry& entry) {
+    Encodings e;
+    e.eraseInColour = entry.Flag(cap::BackColorErase);
+    e.eraseLine = entry.StringIs(cap::ClrEol, "\x1b[K");
+    e.eraseChars = entry.StringIs(cap::EraseChars, "\x1b[%p1%dX");
+    e.repeat = entry.StringIs(cap::RepeatChar, "%p1%c\x1b[%p2%{1}%-%db");
+    e.autowrap = entry.Flag(cap::AutoRightMargin) && entry.Flag(cap::EatNewlineGlitch);
+    e.columnAddress = entry.StringIs(cap::ColumnAddress, "\x1b[%i%p1%dG");
+    e.rowAddress = entry.StringIs(cap::RowAddress, "\x1b[%i%p1%dd");
+    e.controls = entry.StringIs(cap::CarriageReturn, "\r") && entry.StringIs(cap::CursorDown, "\n") &&
+                 entry.StringIs(cap::CursorLeft, "\b");
+    return e;
 }
 
-TerminfoEntry ReadTerminfo(const char* term, int fd) {
+FromTerminfo ReadTerminfo(const char* term) {
+    FromTerminfo found;
+    found.encodings.controls = true;
     TerminfoEntry entry;
-    int error = 0;
-    if (setupterm(term, fd, &error) != 0) return entry;
-    entry.colours = tigetnum(const_cast<char*>("colors"));
-    entry.cursorAddressing = HasString("cup");
-    entry.alternateScreen = HasString("smcup");
-    entry.scrollRegions = HasString("csr");
-    del_curterm(cur_term);
-    return entry;
-}
-
-bool LocaleIsUtf8() {
-    const char* previous = setlocale(LC_CTYPE, nullptr);
-    std::string keep = previous ? previous : "C";
-    setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    bool utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
-    setlocale(LC_CTYPE, keep.c_str());
-    return utf8;
+    if (!entry.Load(term)) return found;
+    found.colours = entry.Number(cap::MaxColors);
+    found.cursorAddressing = entry.String(cap::CursorAddress) != nullptr;
+    found.alternateScreen = entry.String(cap::EnterCaMode) != nullptr;
+    found.scrollRegions = entry.String(cap::ChangeScrollRegion) != nullptr;
+    found.encodings = EncodingsOf(entry);
+    return found;
 }
 
 }  // namespace
@@ -63,18 +61,33 @@ ColourDepth DepthFor(const char* term, const char* colorTerm, const char* noColo
     return ColourDepth::Monochrome;
 }
 
-TerminalTraits DetectTraits(int fd) {
+bool LocaleNameIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
+    const char* name = lcAll && *lcAll ? lcAll : lcCtype && *lcCtype ? lcCtype : lang;
+    const char* dot = name ? std::strchr(name, '.') : nullptr;
+    if (!dot) return false;  // unset, "C", "POSIX", or a name without its character set
+    const char* codeset = dot + 1;
+    size_t length = std::strcspn(codeset, "@");
+    return (length == 5 && strncasecmp(codeset, "UTF-8", 5) == 0) ||
+           (length == 4 && strncasecmp(codeset, "utf8", 4) == 0);
+}
+
+TerminalTraits DetectTraits(int /*fd*/) {
     TerminalTraits traits;
     const char* term = std::getenv("TERM");
-    TerminfoEntry entry;
-    if (term && *term) entry = ReadTerminfo(term, fd);
-    else entry.colours = -1;
+    FromTerminfo entry;
+    if (term && *term) {
+        entry = ReadTerminfo(term);
+    } else {
+        entry.colours = -1;
+        entry.encodings.controls = true;
+    }
     traits.depth = DepthFor(term, std::getenv("COLORTERM"), std::getenv("NO_COLOR"), entry.colours);
     // "dumb" cannot move the cursor even where terminfo lacks its entry.
     traits.cursorAddressing = entry.cursorAddressing && !(term && std::strcmp(term, "dumb") == 0);
     traits.alternateScreen = entry.alternateScreen;
     traits.scrollRegions = entry.scrollRegions;
-    traits.utf8 = LocaleIsUtf8();
+    traits.encodings = entry.encodings;
+    traits.utf8 = LocaleNameIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
     traits.linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
     return traits;
 }

@@ -1,7 +1,6 @@
 // What the front end learns of a terminal from TERM and its terminfo entry.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/terminal/terminal_traits.h"
@@ -53,6 +52,63 @@ TEST(TerminalTraits, ScrollRegionsFromTerminfo) {
         SCOPED_TRACE(c.term);
         WithTerm term(c.term);
         EXPECT_EQ(terminal::DetectTraits(-1).scrollRegions, c.scrollRegions);
+    }
+}
+
+TEST(TerminalTraits, EncodingsFromTerminfo) {
+    struct Case {
+        const char* term;
+        bool bce, el, ech, rep, autowrap, hpa, vpa, controls;
+    };
+    const Case cases[] = {
+        {"xterm-256color", true, true, true, true, true, true, true, true},
+        {"tmux-256color", false, true, false, false, true, true, true, true},
+        {"screen-256color", false, true, false, false, true, true, true, true},
+        {"linux", true, true, true, false, true, true, true, true},
+        {"vt100", false, true, false, false, true, false, false, true},   // el with its padding left out
+        {"ansi", false, true, true, true, false, true, true, false},  // am without xenl; cub1 and cud1 as CSI
+        {"no-such-terminal-here", false, false, false, false, false, false, false, true},
+        {nullptr, false, false, false, false, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term ? c.term : "(unset)");
+        WithTerm term(c.term);
+        terminal::Encodings e = terminal::DetectTraits(-1).encodings;
+        EXPECT_EQ(e.eraseInColour, c.bce);
+        EXPECT_EQ(e.eraseLine, c.el);
+        EXPECT_EQ(e.eraseChars, c.ech);
+        EXPECT_EQ(e.repeat, c.rep);
+        EXPECT_EQ(e.autowrap, c.autowrap);
+        EXPECT_EQ(e.columnAddress, c.hpa);
+        EXPECT_EQ(e.rowAddress, c.vpa);
+        EXPECT_EQ(e.controls, c.controls);
+    }
+}
+
+TEST(TerminalTraits, Utf8FromTheLocaleName) {
+    struct Case {
+        const char *lcAll, *lcCtype, *lang;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "C.UTF-8", true},
+        {nullptr, nullptr, "en_GB.utf8", true},
+        {nullptr, nullptr, "de_DE.UTF-8@euro", true},
+        {nullptr, nullptr, "en_US.ISO-8859-1", false},
+        {nullptr, nullptr, "en_US.UTF-16", false},
+        {nullptr, nullptr, "en_US.UTF-8x", false},
+        {nullptr, nullptr, "C", false},
+        {nullptr, nullptr, "POSIX", false},
+        {nullptr, nullptr, "en_US", false},       // no character set named
+        {nullptr, nullptr, nullptr, false},       // nothing set: the C locale
+        {"C", nullptr, "C.UTF-8", false},         // LC_ALL comes first
+        {"", "C.UTF-8", "C", true},               // an empty one does not count
+        {nullptr, "POSIX", "C.UTF-8", false},     // LC_CTYPE before LANG
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + " " + (c.lcCtype ? c.lcCtype : "-") + " " +
+                     (c.lang ? c.lang : "-"));
+        EXPECT_EQ(terminal::LocaleNameIsUtf8(c.lcAll, c.lcCtype, c.lang), c.utf8);
     }
 }
 
