@@ -1,5 +1,7 @@
 #include "platform/terminal/colours.h"
 
+#include "platform/terminal/sequences.h"
+
 namespace terminal {
 namespace {
 
@@ -52,18 +54,18 @@ void AppendColour(std::string& out, bool background, int16_t colour, uint32_t rg
     out += ';';
     if (colour == TrueColourParam) {
         out += background ? "48;2;" : "38;2;";
-        out += std::to_string((rgb >> 16) & 0xFF);
+        seq::AppendDecimal(out, static_cast<int>((rgb >> 16) & 0xFF));
         out += ';';
-        out += std::to_string((rgb >> 8) & 0xFF);
+        seq::AppendDecimal(out, static_cast<int>((rgb >> 8) & 0xFF));
         out += ';';
-        out += std::to_string(rgb & 0xFF);
+        seq::AppendDecimal(out, static_cast<int>(rgb & 0xFF));
     } else if (colour >= 16) {
         out += background ? "48;5;" : "38;5;";
-        out += std::to_string(colour);
+        seq::AppendDecimal(out, colour);
     } else if (colour >= 8) {
-        out += std::to_string((background ? 100 : 90) + colour - 8);
+        seq::AppendDecimal(out, (background ? 100 : 90) + colour - 8);
     } else if (colour >= 0) {
-        out += std::to_string((background ? 40 : 30) + colour);
+        seq::AppendDecimal(out, (background ? 40 : 30) + colour);
     } else {
         out += background ? "49" : "39";
     }
@@ -136,11 +138,14 @@ void AppendStyleChange(std::string& out, const CellStyle& from, const CellStyle&
         AppendStyle(out, to, depth);
         return;
     }
-    std::string params;
-    AppendParams(params, from, to);
-    if (params.empty()) return;
+    size_t start = out.size();
     out += "\x1b[";
-    out.append(params, 1, std::string::npos);  // without the first ';'
+    AppendParams(out, from, to);
+    if (out.size() == start + 2) {  // only what does not show changed
+        out.resize(start);
+        return;
+    }
+    out.erase(start + 2, 1);  // the first parameter's ';'
     out += 'm';
 }
 

@@ -3,14 +3,14 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/terminal/glyphs.h"
+#include "platform/terminal/sequences.h"
 
 namespace terminal {
 namespace {
 
-void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
-
-bool IsBlank(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
+// The key of a cell erased in the terminal's own colours where no PC cell looks
+// like that (every colour attribute has a background colour of its own).
+constexpr uint16_t NoPcCellKey = 0xFFFF;
 
 }  // namespace
 
@@ -18,8 +18,14 @@ void ScreenWriter::Configure(ColourDepth depth, bool utf8, bool linuxConsole) {
     depth_ = depth;
     utf8_ = utf8;
     linuxConsole_ = linuxConsole;
+    for (Look& look : looks_) look.known = false;
     valid_ = false;
     noticeShown_ = false;
+}
+
+void ScreenWriter::SetEncodings(const Encodings& encodings) {
+    enc_ = encodings;
+    valid_ = false;
 }
 
 void ScreenWriter::SetSize(int cols, int rows) {
@@ -29,26 +35,34 @@ void ScreenWriter::SetSize(int cols, int rows) {
     noticeShown_ = false;
 }
 
-void ScreenWriter::AppendMove(std::string& out, int row, int col) {
-    if (row == termRow_ && col == termCol_) return;
-    if (row == termRow_ && termCol_ >= 0 && col > termCol_) {
-        // Forward on the same row is shorter than a full position.
-        out += "\x1b[";
-        if (col - termCol_ > 1) AppendNumber(out, col - termCol_);
-        out += 'C';
-    } else if (row == 0 && col == 0) {
-        out += "\x1b[H";
-    } else {
-        out += "\x1b[";
-        AppendNumber(out, row + 1);
-        if (col > 0) {
-            out += ';';
-            AppendNumber(out, col + 1);
-        }
-        out += 'H';
-    }
-    termRow_ = row;
-    termCol_ = col;
+// How the cell shows: a blank that shows only its background has the key of a
+// space in the plain attribute of that background, whatever its character,
+// foreground, brightness or blinking.
+const ScreenWriter::Look& ScreenWriter::LookOfAttr(uint8_t attr) {
+    Look& look = looks_[attr];
+    if (look.known) return look;
+    look.style = StyleOf(attr, depth_);
+    look.plainBlank = !look.style.underline && !look.style.reverse;
+    int plain = depth_ == ColourDepth::Monochrome ? 0x07 : (attr & 0x70) | 0x07;
+    look.blankKey = static_cast<uint16_t>(0x20 | (look.plainBlank ? plain : attr) << 8);
+    look.known = true;
+    return look;
+}
+
+uint16_t ScreenWriter::KeyOf(uint8_t ch, uint8_t attr) {
+    const Look& look = LookOfAttr(attr);
+    if (ch == 0x00 || ch == 0x20 || ch == 0xFF || look.style.invisible) return look.blankKey;
+    return static_cast<uint16_t>(ch | attr << 8);
+}
+
+uint16_t ScreenWriter::DefaultBlankKey() const { return depth_ == ColourDepth::Monochrome ? 0x0720 : NoPcCellKey; }
+
+// What cells erased now show, or 0 where an erase is not sure to give a PC cell's look.
+uint16_t ScreenWriter::ErasedKey() const {
+    if (style_.underline || style_.reverse) return 0;
+    if (styleBg_ < 0) return DefaultBlankKey();
+    if (!enc_.eraseInColour) return 0;  // without bce the erased cells' colours are not known
+    return static_cast<uint16_t>(0x20 | (styleBg_ | 0x07) << 8);
 }
 
 // Words wrapped into lines of at most `width` characters (a longer word is cut).
@@ -86,46 +100,48 @@ void ScreenWriter::AppendNotice(std::string& out) {
         lines = Wrap(wording, cols_);
         if (static_cast<int>(lines.size()) <= rows_) break;
     }
-    out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+    out += seq::ResetAttributes;
+    out += seq::HideCursor;
+    out += seq::CursorHome;
+    out += seq::EraseScreen;
     style_ = CellStyle{};
+    styleBg_ = -1;
     cursorShown_ = false;
     for (int row = 0; row < rows_ && row < static_cast<int>(lines.size()); ++row) {
-        out += "\x1b[";
-        AppendNumber(out, row + 1);
-        out += "H";
+        seq::AppendCsi(out, row + 1, seq::CursorPosition);
         out += lines[static_cast<size_t>(row)];
     }
-    termRow_ = termCol_ = -1;
+    at_ = CursorSpot{};
 }
 
 void ScreenWriter::MoveRows(int from, int to, int count) {
     std::memmove(&sent_[to * ScreenCols], &sent_[from * ScreenCols], sizeof sent_[0] * ScreenCols * count);
-    std::memmove(&rowBlank_[to], &rowBlank_[from], sizeof rowBlank_[0] * count);
 }
 
 void ScreenWriter::Scroll(bool up, int lines, int top, int left, int bottom, int right) {
     if (!valid_ || TooSmall()) return;  // the next update redraws everything anyway
     if (left != 0 || right != ScreenCols - 1) return;
+    // Moving every row of the rectangle out (or none) only blanks it: that goes out as
+    // changed cells, which erase in fewer bytes than a scroll and its region would.
     if (top < 0 || bottom >= ScreenRows || lines < 1 || lines > bottom - top) return;
     // The region (which homes the cursor), the lines moved from its bottom or top
     // edge, the whole screen again. The rows moved in are erased in the terminal's
     // own colours: the SGR state is reset before the scrolls go out.
-    scrolls_ += "\x1b[";
-    AppendNumber(scrolls_, top + 1);
+    scrolls_ += seq::Csi;
+    seq::AppendDecimal(scrolls_, top + 1);
     scrolls_ += ';';
-    AppendNumber(scrolls_, bottom + 1);
-    scrolls_ += "r\x1b[";
-    AppendNumber(scrolls_, (up ? bottom : top) + 1);
-    scrolls_ += 'H';
-    for (int i = 0; i < lines; ++i) scrolls_ += up ? "\x1b" "D" : "\x1b" "M";
-    scrolls_ += "\x1b[r";
+    seq::AppendDecimal(scrolls_, bottom + 1);
+    scrolls_ += seq::ScrollRegion;
+    seq::AppendCsi(scrolls_, (up ? bottom : top) + 1, seq::CursorPosition);
+    for (int i = 0; i < lines; ++i) scrolls_ += up ? seq::Index : seq::ReverseIndex;
+    scrolls_ += seq::WholeScreenRegion;
     int kept = bottom - top + 1 - lines;
     int blankFrom = up ? bottom - lines + 1 : top;
     if (up)
         MoveRows(top + lines, top, kept);
     else
         MoveRows(top, top + lines, kept);
-    for (int row = blankFrom; row < blankFrom + lines; ++row) rowBlank_[row] = true;
+    for (int i = blankFrom * ScreenCols; i < (blankFrom + lines) * ScreenCols; ++i) sent_[i] = DefaultBlankKey();
     // Scrolls that cost more than a whole picture give way to one.
     if (scrolls_.size() > ScreenCells) {
         scrolls_.clear();
@@ -133,51 +149,92 @@ void ScreenWriter::Scroll(bool up, int lines, int top, int left, int bottom, int
     }
 }
 
-// How a cell shows, as the SGR state that draws it: an invisible character as a
-// blank; a blank shows only its background, so it keeps whatever foreground is set.
-CellStyle ScreenWriter::LookOf(uint8_t& ch, uint8_t attr) const {
-    CellStyle style = StyleOf(attr, depth_);
-    if (style.invisible) {
-        style = CellStyle{};
-        ch = ' ';
+// The first output of an update that draws hides the cursor meanwhile.
+void ScreenWriter::BeginDrawing(std::string& out) {
+    if (!drawing_ && cursorShown_) {
+        out += seq::HideCursor;
+        cursorShown_ = false;
     }
-    if (IsBlank(ch) && !style.underline && !style.reverse) {
-        style.fg = style_.fg;
-        style.fgRgb = style_.fgRgb;
-        style.bold = style_.bold;
-        style.blink = style_.blink;
-    }
-    return style;
+    drawing_ = true;
 }
 
-// The bytes that draw a character: its UTF-8 glyph, or its ASCII form in `ascii`.
-const char* ScreenWriter::Glyph(uint8_t ch, char (&ascii)[2]) const {
-    if (IsBlank(ch)) return " ";
-    if (utf8_) return GlyphUtf8(ch);
-    ascii[0] = GlyphAscii(ch);
-    ascii[1] = 0;
-    return ascii;
-}
-
-// A short step right on the cursor's row is cheaper as the cells it passes, drawn
-// again as they already show, where they show in the current colours.
-bool ScreenWriter::RewriteGap(std::string& out, const uint8_t* rowCells, int row, int col) {
-    if (row != termRow_ || termCol_ < 0 || col <= termCol_ || col - termCol_ > MaxGapRewrite) return false;
-    char gap[MaxGapRewrite];
-    int n = 0;
-    for (int c = termCol_; c < col; ++c) {
-        uint8_t ch = rowCells[2 * c];
-        if (!(LookOf(ch, rowCells[2 * c + 1]) == style_)) return false;
-        char ascii[2];
-        const char* glyph = Glyph(ch, ascii);
-        if (glyph[0] == 0 || glyph[1] != 0) return false;  // one byte each, or the step is cheaper
-        gap[n++] = glyph[0];
+// A terminal whose contents are not known is erased, where it erases in colour to
+// the commonest blank background of the picture, so that those blanks need nothing.
+void ScreenWriter::StartFullPicture(const uint8_t* cells, std::string& out) {
+    uint16_t fillKey = DefaultBlankKey();
+    CellStyle fill;
+    int fillBg = -1;
+    // Erasing in colour fills the whole terminal: only where it is the screen's size.
+    if (enc_.eraseInColour && depth_ != ColourDepth::Monochrome && cols_ == ScreenCols && rows_ == ScreenRows) {
+        int count[8] = {};
+        int firstAttr[8] = {};
+        for (int i = ScreenCells - 1; i >= 0; --i) {
+            uint8_t attr = cells[2 * i + 1];
+            if ((KeyOf(cells[2 * i], attr) & 0xFF) != 0x20) continue;
+            int bg = (attr >> 4) & 7;
+            ++count[bg];
+            firstAttr[bg] = attr;
+        }
+        int best = 0;
+        for (int bg = 1; bg < 8; ++bg)
+            if (count[bg] > count[best]) best = bg;
+        if (count[best] > 0) {
+            fill = LookOfAttr(static_cast<uint8_t>(firstAttr[best])).style;
+            fillBg = best << 4;
+            fillKey = static_cast<uint16_t>(0x20 | (fillBg | 0x07) << 8);
+        }
     }
-    out.append(gap, static_cast<size_t>(n));
-    termCol_ = col;
-    return true;
+    if (fillBg < 0)
+        out += seq::ResetAttributes;
+    else
+        AppendStyle(out, fill, depth_);
+    out += seq::CursorHome;
+    out += enc_.eraseBelow ? seq::EraseBelow : seq::EraseScreen;
+    style_ = fill;
+    styleBg_ = fillBg;
+    at_ = CursorSpot{0, 0, false};
+    for (uint16_t& key : sent_) key = fillKey;
+    scrolls_.clear();
 }
 
+// Scrolls in the terminal's own colours, the cursor hidden; where the cursor is after them is not relied on.
+void ScreenWriter::SendScrolls(std::string& out) {
+    BeginDrawing(out);
+    if (!(style_ == CellStyle{})) out += seq::ResetAttributes;
+    style_ = CellStyle{};
+    styleBg_ = -1;
+    out += scrolls_;
+    scrolls_.clear();
+    at_ = CursorSpot{};
+}
+
+void ScreenWriter::PlaceCursor(const CursorState& cursor, std::string& out) {
+    int row = cursor.row < 0 ? 0 : cursor.row >= ScreenRows ? ScreenRows - 1 : cursor.row;
+    int col = cursor.col < 0 ? 0 : cursor.col >= ScreenCols ? ScreenCols - 1 : cursor.col;
+    if (!cursor.visible) {
+        if (cursorShown_) out += seq::HideCursor;
+        cursorShown_ = false;
+        return;
+    }
+    int shape = cursor.block ? 1 : 0;
+    if (shape != shapeSent_) {
+        // Blinking block or blinking underline, as the PC's cursor blinks.
+        if (linuxConsole_)
+            out += cursor.block ? seq::LinuxBlock : seq::LinuxUnderline;
+        else
+            out += cursor.block ? seq::BlinkingBlock : seq::BlinkingUnderline;
+        shapeSent_ = shape;
+    }
+    AppendMove(out, at_, row, col, enc_);
+    at_ = CursorSpot{row, col, false};
+    if (!cursorShown_) {
+        out += seq::ShowCursor;
+        cursorShown_ = true;
+    }
+}
+
+// Three steps: what the terminal must do before any cell (a clear or the scrolls),
+// the cells that still differ, and the cursor.
 void ScreenWriter::Update(const uint8_t* cells, const CursorState& cursor, std::string& out) {
     if (TooSmall()) {
         if (!noticeShown_) AppendNotice(out);
@@ -187,76 +244,14 @@ void ScreenWriter::Update(const uint8_t* cells, const CursorState& cursor, std::
         return;
     }
     noticeShown_ = false;
-    bool full = !valid_;
-    bool drawing = false;
-    if (full) {
-        out += "\x1b[0m\x1b[H\x1b[2J";
-        style_ = CellStyle{};
-        termRow_ = termCol_ = 0;
-        scrolls_.clear();
-        for (bool& blank : rowBlank_) blank = true;
-    } else if (!scrolls_.empty()) {
-        if (cursorShown_) {
-            out += "\x1b[?25l";
-            cursorShown_ = false;
-        }
-        drawing = true;
-        if (!(style_ == CellStyle{})) out += "\x1b[0m";
-        style_ = CellStyle{};
-        out += scrolls_;
-        scrolls_.clear();
-        termRow_ = termCol_ = -1;
-    }
-    for (int i = 0; i < ScreenCells; ++i) {
-        uint8_t ch = cells[2 * i];
-        uint8_t attr = cells[2 * i + 1];
-        auto cell = static_cast<uint16_t>(ch | attr << 8);
-        // A row known blank in the terminal's colours is drawn as after a clear.
-        bool cleared = rowBlank_[i / ScreenCols];
-        if (!cleared && sent_[i] == cell) continue;
-        sent_[i] = cell;
-        CellStyle style = LookOf(ch, attr);
-        // Just after a clear or a scroll, a blank in the terminal's own colours is already there.
-        if (cleared && IsBlank(ch) && style == CellStyle{} && style_ == CellStyle{}) continue;
-        if (!drawing && cursorShown_) {
-            out += "\x1b[?25l";
-            cursorShown_ = false;
-        }
-        drawing = true;
-        int row = i / ScreenCols;
-        int col = i % ScreenCols;
-        if (!RewriteGap(out, cells + 2 * (i - col), row, col)) AppendMove(out, row, col);
-        AppendStyleChange(out, style_, style, depth_);
-        style_ = style;
-        char ascii[2];
-        out += Glyph(ch, ascii);
-        // After the last column the terminal may hold a pending wrap: place the cursor anew.
-        if (++termCol_ >= ScreenCols) termRow_ = termCol_ = -1;
-    }
+    drawing_ = false;
+    if (!valid_)
+        StartFullPicture(cells, out);
+    else if (!scrolls_.empty())
+        SendScrolls(out);
+    DrawChanges(cells, out);
     valid_ = true;
-    for (bool& blank : rowBlank_) blank = false;
-
-    int row = cursor.row < 0 ? 0 : cursor.row >= ScreenRows ? ScreenRows - 1 : cursor.row;
-    int col = cursor.col < 0 ? 0 : cursor.col >= ScreenCols ? ScreenCols - 1 : cursor.col;
-    if (cursor.visible) {
-        int shape = cursor.block ? 1 : 0;
-        if (shape != shapeSent_) {
-            // Blinking block or blinking underline, as the PC's cursor blinks.
-            if (linuxConsole_)
-                out += cursor.block ? "\x1b[?6c" : "\x1b[?2c";
-            else
-                out += cursor.block ? "\x1b[1 q" : "\x1b[3 q";
-            shapeSent_ = shape;
-        }
-        AppendMove(out, row, col);
-        if (!cursorShown_) {
-            out += "\x1b[?25h";
-            cursorShown_ = true;
-        }
-    } else if (cursorShown_) {
-        out += "\x1b[?25l";
-        cursorShown_ = false;
-    }
+    PlaceCursor(cursor, out);
 }
 
 }  // namespace terminal

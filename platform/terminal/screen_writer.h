@@ -1,11 +1,14 @@
 // Turns the 80x25 cells of display memory into the bytes that bring the
-// terminal up to date: only the cells that changed since the last update.
+// terminal up to date: only the cells that changed since the last update, in
+// the fewest bytes that the terminal's encodings allow.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/terminal/colours.h"
+#include "platform/terminal/cursor_moves.h"
+#include "platform/terminal/terminal_traits.h"
 
 namespace terminal {
 
@@ -24,6 +27,9 @@ class ScreenWriter {
 public:
     // linuxConsole: the cursor shape in the Linux console's own sequence.
     void Configure(ColourDepth depth, bool utf8, bool linuxConsole = false);
+    // The sequences beyond cursor addressing and forward steps that the terminal
+    // honours (none until set); the next update redraws everything.
+    void SetEncodings(const Encodings& encodings);
     // The terminal's size; a change redraws the whole screen at the next update.
     void SetSize(int cols, int rows);
     // Forget what the terminal shows: the next update redraws everything and
@@ -50,29 +56,66 @@ public:
     bool TooSmall() const { return cols_ < ScreenCols || rows_ < ScreenRows; }
 
 private:
-    void AppendMove(std::string& out, int row, int col);
+    // How an attribute byte shows, worked out once per attribute.
+    struct Look {
+        CellStyle style;
+        uint16_t blankKey = 0;  // the key of a blank in this attribute
+        bool plainBlank = false;  // a blank shows only its background (no underline, no reverse)
+        bool known = false;
+    };
+    // One row being brought up to date.
+    struct Row {
+        const uint8_t* cells;  // its 80 cells in display memory
+        uint16_t want[ScreenCols];  // the key of what each cell must show
+        uint8_t run[ScreenCols];    // how many cells from here want the same key
+        int row;
+    };
+
+    const Look& LookOfAttr(uint8_t attr);
+    uint16_t KeyOf(uint8_t ch, uint8_t attr);
+    uint16_t DefaultBlankKey() const;
+    uint16_t ErasedKey() const;
+
+    void StartFullPicture(const uint8_t* cells, std::string& out);
+    void SendScrolls(std::string& out);
+    void BeginDrawing(std::string& out);
+    void DrawChanges(const uint8_t* cells, std::string& out);
+    void PlaceCursor(const CursorState& cursor, std::string& out);
+
+    bool FillRow(const uint8_t* cells, int row, Row& r);
+    int LastChanged(const Row& r, int col, int count) const;
+    int DrawFrom(Row& r, int col, std::string& out);
+    int EraseRowEnd(Row& r, int col, std::string& out);
+    int EraseRun(Row& r, int col, std::string& out);
+    int RepeatRun(Row& r, int col, std::string& out);
+    void DrawCell(Row& r, int col, std::string& out);
+    void Advance(int cells);
+    void MoveTo(Row& r, int col, bool printing, std::string& out);
+    bool RewriteGap(const Row& r, int col, std::string& out);
+    bool Fits(uint16_t key, uint8_t attr);
+    const CellStyle* NextCharacterStyle(const Row& r, int col);
+    void SetStyleFor(const Row& r, int col, std::string& out);
+    const char* Glyph(uint8_t ch, char (&ascii)[2]) const;
+
     void AppendNotice(std::string& out);
     void MoveRows(int from, int to, int count);
-    CellStyle LookOf(uint8_t& ch, uint8_t attr) const;
-    const char* Glyph(uint8_t ch, char (&ascii)[2]) const;
-    bool RewriteGap(std::string& out, const uint8_t* rowCells, int row, int col);
-
-    static constexpr int MaxGapRewrite = 3;  // "ESC [ n C" takes 3 or 4 bytes
 
     ColourDepth depth_ = ColourDepth::Colours16;
     bool utf8_ = true;
     bool linuxConsole_ = false;
+    Encodings enc_;
     int cols_ = ScreenCols;
     int rows_ = ScreenRows;
     bool valid_ = false;           // sent_ and the terminal agree
+    bool drawing_ = false;         // the cursor is hidden for this update's drawing
     bool noticeShown_ = false;
     const char* leaveKeys_ = nullptr;
-    uint16_t sent_[ScreenCells] = {};
-    bool rowBlank_[ScreenRows] = {};  // the terminal's row is blank in its own colours: sent_ does not say
+    uint16_t sent_[ScreenCells] = {};  // the key of what each cell of the terminal shows
+    Look looks_[256];
     std::string scrolls_;          // terminal scrolls not yet sent, already applied to sent_
     CellStyle style_;              // the terminal's current SGR state
-    int termRow_ = -1;             // the terminal's cursor, -1 = not known
-    int termCol_ = -1;
+    int styleBg_ = -1;             // the PC background (attribute bits 4-6) that style_ shows, -1 the default
+    CursorSpot at_;                // the terminal's cursor
     bool cursorShown_ = true;      // the terminal's cursor visibility as last sent
     int shapeSent_ = -1;           // 0 underline, 1 block, -1 never sent
 };

@@ -80,6 +80,7 @@ void Flush() {
     if (TakeResize()) TakeSize();
     if (ResumeScreen()) front.writer.Invalidate();
     front.out.clear();
+    TakeScreenSetUp(front.out);
     front.writer.Update(DisplayMemory(), CursorNow(), front.out);
     if (front.writer.ShapeChanged()) NoteCursorShapeChanged(front.traits.linuxConsole);
     if (!front.out.empty()) WriteAll(front.ttyFd, front.out.data(), front.out.size());
@@ -270,6 +271,7 @@ void SetUpFrontEnd(int ttyFd, const TerminalTraits& traits, const char* leaveKey
     front.ttyFd = ttyFd;
     front.traits = traits;
     front.writer.Configure(traits.depth, traits.utf8, traits.linuxConsole);
+    front.writer.SetEncodings(traits.encodings);
     front.writer.SetLeaveKeys(leaveKeys);
     front.decoder.SetUtf8(traits.utf8);
     if (ttyFd >= 0) {

@@ -30,6 +30,10 @@ Encodings EncodingsOf(TerminfoEntry& entry) {
     e.rowAddress = entry.StringIs(cap::RowAddress, "\x1b[%i%p1%dd");
     e.controls = entry.StringIs(cap::CarriageReturn, "\r") && entry.StringIs(cap::CursorDown, "\n") &&
                  entry.StringIs(cap::CursorLeft, "\b");
+    e.relativeMoves = entry.StringIs(cap::ParmLeftCursor, "\x1b[%p1%dD") &&
+                      entry.StringIs(cap::ParmDownCursor, "\x1b[%p1%dB") &&
+                      entry.StringIs(cap::ParmUpCursor, "\x1b[%p1%dA");
+    e.eraseBelow = entry.StringIs(cap::ClrEos, "\x1b[J");
     return e;
 }
 

@@ -18,6 +18,8 @@ struct Encodings {
     bool columnAddress = false;  // hpa: ESC [ n G moves along the row
     bool rowAddress = false;     // vpa: ESC [ n d moves up or down the column
     bool controls = false;       // cr, cud1 and cub1 are CR, LF and BS
+    bool relativeMoves = false;  // cub, cud, cuu: ESC [ n D, B, A move left, down, up
+    bool eraseBelow = false;     // ed: ESC [ J erases from the cursor to the screen's end
 };
 
 struct TerminalTraits {

@@ -20,12 +20,16 @@ constexpr int MaxColors = 13;        // colors
 constexpr int CarriageReturn = 2;    // cr
 constexpr int ChangeScrollRegion = 3;  // csr
 constexpr int ClrEol = 6;            // el
+constexpr int ClrEos = 7;            // ed
 constexpr int ColumnAddress = 8;     // hpa
 constexpr int CursorAddress = 10;    // cup
 constexpr int CursorDown = 11;       // cud1
 constexpr int CursorLeft = 14;       // cub1
 constexpr int EnterCaMode = 28;      // smcup
 constexpr int EraseChars = 37;       // ech
+constexpr int ParmDownCursor = 107;  // cud
+constexpr int ParmLeftCursor = 111;  // cub
+constexpr int ParmUpCursor = 114;    // cuu
 constexpr int RepeatChar = 121;      // rep
 constexpr int RowAddress = 127;      // vpa
 }  // namespace cap

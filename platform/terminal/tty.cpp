@@ -27,6 +27,9 @@ volatile sig_atomic_t continued = 0;
 int signalPipe[2] = {-1, -1};
 termios rawModes;
 bool alternate = true;
+// The screen's set-up goes out with the next picture, in the same write.
+std::string pendingSetUp;
+volatile sig_atomic_t setUpSent = 0;
 
 // While the screen is up: Alt sends Esc before the key in xterm (meta sends escape,
 // 1036) and the mouse wheel sends arrow keys in the alternate screen (1007). The
@@ -48,12 +51,16 @@ void Restore() {
     entered = 0;
     static const char shape[] = "\x1b[0 q";
     static const char linuxShape[] = "\x1b[?0c";
-    if (shapeChanged == 1) WriteAll(ttyFd, shape, sizeof shape - 1);
-    if (shapeChanged == 2) WriteAll(ttyFd, linuxShape, sizeof linuxShape - 1);
-    if (alternate)
-        WriteAll(ttyFd, LeaveAlternate, sizeof LeaveAlternate - 1);
-    else
-        WriteAll(ttyFd, LeaveInPlace, sizeof LeaveInPlace - 1);
+    // Nothing to take back where no picture (and so no set-up) went out.
+    if (setUpSent) {
+        if (shapeChanged == 1) WriteAll(ttyFd, shape, sizeof shape - 1);
+        if (shapeChanged == 2) WriteAll(ttyFd, linuxShape, sizeof linuxShape - 1);
+        if (alternate)
+            WriteAll(ttyFd, LeaveAlternate, sizeof LeaveAlternate - 1);
+        else
+            WriteAll(ttyFd, LeaveInPlace, sizeof LeaveInPlace - 1);
+    }
+    setUpSent = 0;
     // TCSAFLUSH waits for the output and discards input that nobody read.
     while (tcsetattr(ttyFd, TCSAFLUSH, &savedModes) < 0 && errno == EINTR) {
     }
@@ -82,15 +89,14 @@ void OnContinue(int) {
     errno = savedErrno;
 }
 
-// The alternate screen (where there is one) cleared, and the modes for Alt and
-// the wheel; `save` keeps the terminal's own settings of those first (only when
-// the screen first goes up: after a stop they are still the program's).
+// The alternate screen (where there is one) and the modes for Alt and the wheel,
+// for the next picture (which clears or covers the screen); `save` keeps the
+// terminal's own settings of those first (only when the screen first goes up:
+// after a stop they are still the program's).
 void WriteScreenModes(bool save) {
-    std::string enter = save ? ModesSave : "";
-    enter += ModesOn;
-    if (alternate) enter += "\x1b[?1049h";
-    enter += "\x1b[H\x1b[2J";
-    WriteAll(ttyFd, enter.data(), enter.size());
+    pendingSetUp = save ? ModesSave : "";
+    pendingSetUp += ModesOn;
+    if (alternate) pendingSetUp += "\x1b[?1049h";
 }
 
 void InstallHandlers() {
@@ -182,6 +188,13 @@ void LeaveScreen() {
 }
 
 bool ScreenEntered() { return entered != 0; }
+
+void TakeScreenSetUp(std::string& out) {
+    if (pendingSetUp.empty()) return;
+    out += pendingSetUp;
+    pendingSetUp.clear();
+    setUpSent = 1;
+}
 
 void NoteCursorShapeChanged(bool linuxConsole) { shapeChanged = linuxConsole ? 2 : 1; }
 

@@ -3,23 +3,27 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace terminal {
 
 // Opens the controlling terminal for reading and writing; -1 if there is none.
 int OpenTerminal();
 
-// Raw mode, the alternate screen (where the terminal has one), the modes for
-// Alt and the mouse wheel, and the signal handlers. False if the terminal's
-// modes cannot be read (then nothing was changed).
+// Raw mode and the signal handlers; the alternate screen (where the terminal has
+// one) and the modes for Alt and the mouse wheel with the first picture (see
+// TakeScreenSetUp). False if the terminal's modes cannot be read (then nothing was changed).
 bool EnterScreen(int fd, bool alternateScreen);
-// After a stop and continue in the foreground: raw mode, the alternate screen
-// and the modes again, the screen cleared. True when the caller must redraw everything.
+// After a stop and continue in the foreground: raw mode again, the alternate screen
+// and the modes with the next picture. True when the caller must redraw everything.
 bool ResumeScreen();
 // Back to the terminal's own modes and main screen, the cursor shown and the
 // default colours, typed-ahead input discarded. Safe to call more than once.
 void LeaveScreen();
 bool ScreenEntered();
+// Appends what sets the screen up (the alternate screen, the modes), once after
+// EnterScreen and after each ResumeScreen: it goes out with the next picture.
+void TakeScreenSetUp(std::string& out);
 
 // The cursor's shape was changed: give the terminal's own back at the end.
 void NoteCursorShapeChanged(bool linuxConsole);

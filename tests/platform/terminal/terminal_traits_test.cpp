@@ -58,17 +58,17 @@ TEST(TerminalTraits, ScrollRegionsFromTerminfo) {
 TEST(TerminalTraits, EncodingsFromTerminfo) {
     struct Case {
         const char* term;
-        bool bce, el, ech, rep, autowrap, hpa, vpa, controls;
+        bool bce, el, ech, rep, autowrap, hpa, vpa, controls, relative, ed;
     };
     const Case cases[] = {
-        {"xterm-256color", true, true, true, true, true, true, true, true},
-        {"tmux-256color", false, true, false, false, true, true, true, true},
-        {"screen-256color", false, true, false, false, true, true, true, true},
-        {"linux", true, true, true, false, true, true, true, true},
-        {"vt100", false, true, false, false, true, false, false, true},   // el with its padding left out
-        {"ansi", false, true, true, true, false, true, true, false},  // am without xenl; cub1 and cud1 as CSI
-        {"no-such-terminal-here", false, false, false, false, false, false, false, true},
-        {nullptr, false, false, false, false, false, false, false, true},
+        {"xterm-256color", true, true, true, true, true, true, true, true, true, true},
+        {"tmux-256color", false, true, false, false, true, true, true, true, true, true},
+        {"screen-256color", false, true, false, false, true, true, true, true, true, true},
+        {"linux", true, true, true, false, true, true, true, true, true, true},
+        {"vt100", false, true, false, false, true, false, false, true, true, true},  // el and ed without their delays
+        {"ansi", false, true, true, true, false, true, true, false, true, true},     // am without xenl; cub1, cud1 as CSI
+        {"no-such-terminal-here", false, false, false, false, false, false, false, true, false, false},
+        {nullptr, false, false, false, false, false, false, false, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.term ? c.term : "(unset)");
@@ -82,6 +82,8 @@ TEST(TerminalTraits, EncodingsFromTerminfo) {
         EXPECT_EQ(e.columnAddress, c.hpa);
         EXPECT_EQ(e.rowAddress, c.vpa);
         EXPECT_EQ(e.controls, c.controls);
+        EXPECT_EQ(e.relativeMoves, c.relative);
+        EXPECT_EQ(e.eraseBelow, c.ed);
     }
 }
 

@@ -62,7 +62,8 @@ TEST(TerminfoEntry, AnswersAsTheTerminalLibraryDoes) {
     const Flag strings[] = {{cap::CarriageReturn, "cr"}, {cap::ChangeScrollRegion, "csr"}, {cap::ClrEol, "el"},
                             {cap::ColumnAddress, "hpa"}, {cap::CursorAddress, "cup"},     {cap::CursorDown, "cud1"},
                             {cap::CursorLeft, "cub1"},   {cap::EnterCaMode, "smcup"},     {cap::EraseChars, "ech"},
-                            {cap::RepeatChar, "rep"},    {cap::RowAddress, "vpa"}};
+                            {cap::RepeatChar, "rep"},    {cap::RowAddress, "vpa"},        {cap::ClrEos, "ed"},
+                            {cap::ParmDownCursor, "cud"}, {cap::ParmLeftCursor, "cub"}, {cap::ParmUpCursor, "cuu"}};
     for (const char* term : Terms) {
         SCOPED_TRACE(term);
         int error = 0;

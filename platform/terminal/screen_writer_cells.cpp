@@ -1,0 +1,216 @@
+// The screen writer's changed cells, row by row: each run of cells that the
+// terminal does not show yet goes out in the cheapest of the encodings it has
+// (erase to the row's end, erase a few cells, repeat a character, or the cells
+// themselves), after the shortest cursor move and the smallest change of colours.
+#include <cstring>
+
+#include "platform/terminal/glyphs.h"
+#include "platform/terminal/screen_writer.h"
+#include "platform/terminal/sequences.h"
+
+namespace terminal {
+namespace {
+
+bool IsBlankKey(uint16_t key) { return (key & 0xFF) == 0x20; }
+
+// Cells already shown are written again rather than stepped over up to this many.
+constexpr int MaxGapRewrite = 8;
+
+}  // namespace
+
+const char* ScreenWriter::Glyph(uint8_t ch, char (&ascii)[2]) const {
+    if (ch == 0x00 || ch == 0x20 || ch == 0xFF) return " ";
+    if (utf8_) return GlyphUtf8(ch);
+    ascii[0] = GlyphAscii(ch);
+    ascii[1] = 0;
+    return ascii;
+}
+
+bool ScreenWriter::FillRow(const uint8_t* cells, int row, Row& r) {
+    r.row = row;
+    r.cells = cells + row * ScreenCols * 2;
+    const uint16_t* sent = sent_ + row * ScreenCols;
+    bool differs = false;
+    for (int c = 0; c < ScreenCols; ++c) {
+        r.want[c] = KeyOf(r.cells[2 * c], r.cells[2 * c + 1]);
+        differs |= r.want[c] != sent[c];
+    }
+    if (!differs) return false;
+    r.run[ScreenCols - 1] = 1;
+    for (int c = ScreenCols - 2; c >= 0; --c)
+        r.run[c] = static_cast<uint8_t>(r.want[c] == r.want[c + 1] ? r.run[c + 1] + 1 : 1);
+    return true;
+}
+
+void ScreenWriter::DrawChanges(const uint8_t* cells, std::string& out) {
+    Row r;
+    for (int row = 0; row < ScreenRows; ++row) {
+        if (!FillRow(cells, row, r)) continue;
+        const uint16_t* sent = sent_ + row * ScreenCols;
+        for (int col = 0; col < ScreenCols;) {
+            if (sent[col] == r.want[col])
+                ++col;
+            else
+                col += DrawFrom(r, col, out);
+        }
+    }
+}
+
+// The last cell of the `count` from `col` that the terminal does not show yet.
+int ScreenWriter::LastChanged(const Row& r, int col, int count) const {
+    const uint16_t* sent = sent_ + r.row * ScreenCols;
+    for (int c = col + count - 1; c > col; --c)
+        if (sent[c] != r.want[c]) return c;
+    return col;
+}
+
+// Draws what the terminal lacks from `col` on; returns how many cells it took care of.
+int ScreenWriter::DrawFrom(Row& r, int col, std::string& out) {
+    if (IsBlankKey(r.want[col]) && LookOfAttr(r.cells[2 * col + 1]).plainBlank) {
+        if (int done = EraseRowEnd(r, col, out)) return done;
+        if (int done = EraseRun(r, col, out)) return done;
+    }
+    if (int done = RepeatRun(r, col, out)) return done;
+    DrawCell(r, col, out);
+    return 1;
+}
+
+// The rest of the row blank in one background: EL, where it erases in that background.
+int ScreenWriter::EraseRowEnd(Row& r, int col, std::string& out) {
+    uint16_t key = r.want[col];
+    if (!enc_.eraseLine || col + r.run[col] != ScreenCols) return 0;
+    // In colour EL needs bce, and a terminal as wide as the screen: it erases to the terminal's edge.
+    if (key != DefaultBlankKey() && (!enc_.eraseInColour || cols_ != ScreenCols)) return 0;
+    if (LastChanged(r, col, ScreenCols - col) - col < 3) return 0;  // three blanks or fewer: written out
+    MoveTo(r, col, false, out);
+    SetStyleFor(r, col, out);
+    out += seq::EraseToRowEnd;
+    for (int c = col; c < ScreenCols; ++c) sent_[r.row * ScreenCols + c] = key;
+    return ScreenCols - col;
+}
+
+// Blanks in one background within the row: ECH, where it costs less than writing them
+// (about twice its length, as the cursor still has to get past them).
+int ScreenWriter::EraseRun(Row& r, int col, std::string& out) {
+    uint16_t key = r.want[col];
+    if (!enc_.eraseChars || (key != DefaultBlankKey() && !enc_.eraseInColour)) return 0;
+    int count = LastChanged(r, col, r.run[col]) - col + 1;
+    int written = count;
+    if (enc_.repeat && count > 1 && 1 + seq::CsiLength(count - 1) < written) written = 1 + seq::CsiLength(count - 1);
+    if (2 * seq::CsiLength(count) >= written) return 0;
+    MoveTo(r, col, false, out);
+    SetStyleFor(r, col, out);
+    seq::AppendCsi(out, count, seq::EraseCharacters);
+    for (int c = col; c < col + count; ++c) sent_[r.row * ScreenCols + c] = key;
+    return count;
+}
+
+// A character written once and repeated with REP, where that is shorter. REP stops
+// short of the terminal's last column: there terminals differ on a pending wrap.
+int ScreenWriter::RepeatRun(Row& r, int col, std::string& out) {
+    if (!enc_.repeat || r.run[col] < 2) return 0;
+    int count = LastChanged(r, col, r.run[col]) - col + 1;
+    if (cols_ == ScreenCols && col + count > ScreenCols - 1) count = ScreenCols - 1 - col;
+    if (count < 2) return 0;
+    char ascii[2];
+    auto glyphLength = static_cast<int>(std::strlen(Glyph(static_cast<uint8_t>(r.want[col] & 0xFF), ascii)));
+    if (seq::CsiLength(count - 1) >= (count - 1) * glyphLength) return 0;
+    DrawCell(r, col, out);
+    seq::AppendCsi(out, count - 1, seq::Repeat);
+    for (int c = col + 1; c < col + count; ++c) sent_[r.row * ScreenCols + c] = r.want[c];
+    Advance(count - 1);
+    return count;
+}
+
+void ScreenWriter::DrawCell(Row& r, int col, std::string& out) {
+    MoveTo(r, col, true, out);
+    SetStyleFor(r, col, out);
+    char ascii[2];
+    out += Glyph(static_cast<uint8_t>(r.want[col] & 0xFF), ascii);
+    sent_[r.row * ScreenCols + col] = r.want[col];
+    Advance(1);
+}
+
+// After writing `cells` cells: past the screen's last column the cursor waits for a
+// wrap (autowrap), stands in column 81 (a wider terminal), or is not known.
+void ScreenWriter::Advance(int cells) {
+    at_.col += cells;
+    if (at_.col < ScreenCols || cols_ > ScreenCols) return;
+    if (enc_.autowrap)
+        at_ = CursorSpot{at_.row, ScreenCols - 1, true};
+    else
+        at_ = CursorSpot{};
+}
+
+// The cursor to the cell; `printing`: a character is written there next, so a
+// pending wrap onto the start of this row is as good as a move.
+void ScreenWriter::MoveTo(Row& r, int col, bool printing, std::string& out) {
+    BeginDrawing(out);
+    if (at_.At(r.row, col)) return;
+    if (!(printing && at_.wrapPending && at_.row + 1 == r.row && col == 0) && !RewriteGap(r, col, out))
+        AppendMove(out, at_, r.row, col, enc_);
+    at_ = CursorSpot{r.row, col, false};
+}
+
+// Whether the cell shows right in the current colours.
+bool ScreenWriter::Fits(uint16_t key, uint8_t attr) {
+    const Look& look = LookOfAttr(attr);
+    if (IsBlankKey(key) && look.plainBlank) {
+        int bg = depth_ == ColourDepth::Monochrome ? -1 : attr & 0x70;
+        return !style_.underline && !style_.reverse && styleBg_ == bg;
+    }
+    return look.style == style_;
+}
+
+// A short step right on the cursor's row is cheaper as the cells it passes, written
+// again as they already show, where they show in the current colours.
+bool ScreenWriter::RewriteGap(const Row& r, int col, std::string& out) {
+    if (at_.row != r.row || at_.wrapPending || col <= at_.col || col - at_.col > MaxGapRewrite) return false;
+    size_t start = out.size();
+    auto step = static_cast<size_t>(MoveLength(at_, r.row, col, enc_));
+    for (int c = at_.col; c < col; ++c) {
+        char ascii[2];
+        const char* glyph = Glyph(static_cast<uint8_t>(r.want[c] & 0xFF), ascii);
+        if (!Fits(r.want[c], r.cells[2 * c + 1]) || out.size() - start + std::strlen(glyph) >= step) {
+            out.resize(start);
+            return false;
+        }
+        out += glyph;
+    }
+    return true;
+}
+
+// The look of the next character after `col` on the row that is still to be drawn, or nullptr.
+const CellStyle* ScreenWriter::NextCharacterStyle(const Row& r, int col) {
+    const uint16_t* sent = sent_ + r.row * ScreenCols;
+    for (int c = col + 1; c < ScreenCols; ++c)
+        if (sent[c] != r.want[c] && !IsBlankKey(r.want[c])) return &LookOfAttr(r.cells[2 * c + 1]).style;
+    return nullptr;
+}
+
+// The colours that draw the cell. A blank shows only its background: it takes the
+// foreground of the next character to be drawn in that background (or keeps the
+// current one), so that one change of colours serves both.
+void ScreenWriter::SetStyleFor(const Row& r, int col, std::string& out) {
+    uint8_t attr = r.cells[2 * col + 1];
+    if (Fits(r.want[col], attr)) return;
+    const Look& look = LookOfAttr(attr);
+    CellStyle target = look.style;
+    if (IsBlankKey(r.want[col]) && look.plainBlank) {
+        target.invisible = false;
+        const CellStyle* next = NextCharacterStyle(r, col);
+        if (next && next->bg == target.bg && next->bgRgb == target.bgRgb && !next->underline && !next->reverse) {
+            target = *next;
+        } else {
+            target.fg = style_.fg;
+            target.fgRgb = style_.fgRgb;
+            target.bold = style_.bold;
+            target.blink = style_.blink;
+        }
+    }
+    AppendStyleChange(out, style_, target, depth_);
+    style_ = target;
+    styleBg_ = depth_ == ColourDepth::Monochrome ? -1 : attr & 0x70;
+}
+
+}  // namespace terminal
