@@ -59,7 +59,7 @@ uint16_t ScreenWriter::DefaultBlankKey() const { return depth_ == ColourDepth::M
 
 // What cells erased now show, or 0 where an erase is not sure to give a PC cell's look.
 uint16_t ScreenWriter::ErasedKey() const {
-    if (style_.underline || style_.reverse) return 0;
+    if (!styleKnown_ || style_.underline || style_.reverse) return 0;
     if (styleBg_ < 0) return DefaultBlankKey();
     if (!enc_.eraseInColour) return 0;  // without bce the erased cells' colours are not known
     return static_cast<uint16_t>(0x20 | (styleBg_ | 0x07) << 8);
@@ -106,6 +106,7 @@ void ScreenWriter::AppendNotice(std::string& out) {
     out += seq::EraseScreen;
     style_ = CellStyle{};
     styleBg_ = -1;
+    styleKnown_ = true;
     cursorShown_ = false;
     for (int row = 0; row < rows_ && row < static_cast<int>(lines.size()); ++row) {
         seq::AppendCsi(out, row + 1, seq::CursorPosition);
@@ -118,30 +119,58 @@ void ScreenWriter::MoveRows(int from, int to, int count) {
     std::memmove(&sent_[to * ScreenCols], &sent_[from * ScreenCols], sizeof sent_[0] * ScreenCols * count);
 }
 
-void ScreenWriter::Scroll(bool up, int lines, int top, int left, int bottom, int right) {
+// DECSTBM: the scroll region from row `top` to row `bottom` (0-based).
+static void AppendRegion(std::string& out, int top, int bottom) {
+    out += seq::Csi;
+    seq::AppendDecimal(out, top + 1);
+    out += ';';
+    seq::AppendDecimal(out, bottom + 1);
+    out += seq::ScrollRegion;
+}
+
+// The colours the rows moved in get: with bce (on a terminal as wide as the screen)
+// the background of the fill, else the terminal's own.
+CellStyle ScreenWriter::ScrollFill(int fillAttr, int& bg) {
+    bg = -1;
+    if (fillAttr < 0 || !enc_.eraseInColour || cols_ != ScreenCols || depth_ == ColourDepth::Monochrome)
+        return CellStyle{};
+    bg = fillAttr & 0x70;
+    return LookOfAttr(static_cast<uint8_t>(fillAttr)).style;
+}
+
+void ScreenWriter::Scroll(bool up, int lines, int top, int left, int bottom, int right, int fillAttr) {
     if (!valid_ || TooSmall()) return;  // the next update redraws everything anyway
     if (left != 0 || right != ScreenCols - 1) return;
     // Moving every row of the rectangle out (or none) only blanks it: that goes out as
     // changed cells, which erase in fewer bytes than a scroll and its region would.
     if (top < 0 || bottom >= ScreenRows || lines < 1 || lines > bottom - top) return;
+    int bg = -1;
+    CellStyle fill = ScrollFill(fillAttr, bg);
+    // Each scroll in the colours of its fill; the first one's SGR is left out where the terminal has them.
+    if (scrolls_.empty()) {
+        AppendStyle(scrolls_, fill, depth_);
+        scrollsStyleLength_ = scrolls_.size();
+        scrollsStartStyle_ = fill;
+    } else if (!(fill == scrollsStyle_)) {
+        AppendStyle(scrolls_, fill, depth_);
+    }
+    scrollsStyle_ = fill;
+    scrollsBg_ = bg;
     // The region (which homes the cursor), the lines moved from its bottom or top
-    // edge, the whole screen again. The rows moved in are erased in the terminal's
-    // own colours: the SGR state is reset before the scrolls go out.
-    scrolls_ += seq::Csi;
-    seq::AppendDecimal(scrolls_, top + 1);
-    scrolls_ += ';';
-    seq::AppendDecimal(scrolls_, bottom + 1);
-    scrolls_ += seq::ScrollRegion;
+    // edge, the whole terminal again: as terminfo's csr gives it, with both rows
+    // (some terminal models keep the old bottom row for a DECSTBM without them).
+    AppendRegion(scrolls_, top, bottom);
     seq::AppendCsi(scrolls_, (up ? bottom : top) + 1, seq::CursorPosition);
     for (int i = 0; i < lines; ++i) scrolls_ += up ? seq::Index : seq::ReverseIndex;
-    scrolls_ += seq::WholeScreenRegion;
+    AppendRegion(scrolls_, 0, rows_ - 1);
     int kept = bottom - top + 1 - lines;
     int blankFrom = up ? bottom - lines + 1 : top;
     if (up)
         MoveRows(top + lines, top, kept);
     else
         MoveRows(top, top + lines, kept);
-    for (int i = blankFrom * ScreenCols; i < (blankFrom + lines) * ScreenCols; ++i) sent_[i] = DefaultBlankKey();
+    uint16_t blank = bg < 0 ? DefaultBlankKey() : static_cast<uint16_t>(0x20 | (bg | 0x07) << 8);
+    for (int i = blankFrom * ScreenCols; i < (blankFrom + lines) * ScreenCols; ++i) sent_[i] = blank;
     // Scrolls that cost more than a whole picture give way to one.
     if (scrolls_.size() > ScreenCells) {
         scrolls_.clear();
@@ -184,26 +213,34 @@ void ScreenWriter::StartFullPicture(const uint8_t* cells, std::string& out) {
             fillKey = static_cast<uint16_t>(0x20 | (fillBg | 0x07) << 8);
         }
     }
+    for (uint16_t& key : sent_) key = fillKey;
+    scrolls_.clear();
+    style_ = fill;
+    styleBg_ = fillBg;
+    styleKnown_ = true;
+    if (fillKey == NoPcCellKey && cols_ == ScreenCols && rows_ == ScreenRows) {
+        // No erase gives a PC cell's look, so every cell is drawn anyway and covers the whole terminal.
+        styleKnown_ = false;
+        at_ = CursorSpot{};
+        return;
+    }
     if (fillBg < 0)
         out += seq::ResetAttributes;
     else
         AppendStyle(out, fill, depth_);
     out += seq::CursorHome;
     out += enc_.eraseBelow ? seq::EraseBelow : seq::EraseScreen;
-    style_ = fill;
-    styleBg_ = fillBg;
     at_ = CursorSpot{0, 0, false};
-    for (uint16_t& key : sent_) key = fillKey;
-    scrolls_.clear();
 }
 
-// Scrolls in the terminal's own colours, the cursor hidden; where the cursor is after them is not relied on.
+// The scrolls, the cursor hidden; where the cursor is after them is not relied on.
 void ScreenWriter::SendScrolls(std::string& out) {
     BeginDrawing(out);
-    if (!(style_ == CellStyle{})) out += seq::ResetAttributes;
-    style_ = CellStyle{};
-    styleBg_ = -1;
-    out += scrolls_;
+    size_t skip = styleKnown_ && style_ == scrollsStartStyle_ ? scrollsStyleLength_ : 0;
+    out.append(scrolls_, skip, std::string::npos);
+    style_ = scrollsStyle_;
+    styleBg_ = scrollsBg_;
+    styleKnown_ = true;
     scrolls_.clear();
     at_ = CursorSpot{};
 }
@@ -245,6 +282,7 @@ void ScreenWriter::Update(const uint8_t* cells, const CursorState& cursor, std::
     }
     noticeShown_ = false;
     drawing_ = false;
+    cells_ = cells;
     if (!valid_)
         StartFullPicture(cells, out);
     else if (!scrolls_.empty())

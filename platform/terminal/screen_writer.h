@@ -45,7 +45,9 @@ public:
     // by `lines` in display memory. Where it spans the screen's width the terminal
     // scrolls those rows too at the next update, and only what then still differs is
     // drawn; elsewhere the moved cells are drawn as changed cells.
-    void Scroll(bool up, int lines, int top, int left, int bottom, int right);
+    // `fillAttr`: the attribute of the rows moved in (-1: not known); on a terminal
+    // with bce they come in with its background.
+    void Scroll(bool up, int lines, int top, int left, int bottom, int right, int fillAttr = -1);
 
     // Appends to `out` what turns the terminal from the last update into `cells`
     // (4,000 bytes: character, attribute, row after row) with this cursor.
@@ -82,6 +84,7 @@ private:
     void DrawChanges(const uint8_t* cells, std::string& out);
     void PlaceCursor(const CursorState& cursor, std::string& out);
 
+    CellStyle ScrollFill(int fillAttr, int& bg);
     bool FillRow(const uint8_t* cells, int row, Row& r);
     int LastChanged(const Row& r, int col, int count) const;
     int DrawFrom(Row& r, int col, std::string& out);
@@ -91,7 +94,7 @@ private:
     void DrawCell(Row& r, int col, std::string& out);
     void Advance(int cells);
     void MoveTo(Row& r, int col, bool printing, std::string& out);
-    bool RewriteGap(const Row& r, int col, std::string& out);
+    bool RewriteCells(const Row& r, int from, int col, size_t budget, std::string& out);
     bool Fits(uint16_t key, uint8_t attr);
     const CellStyle* NextCharacterStyle(const Row& r, int col);
     void SetStyleFor(const Row& r, int col, std::string& out);
@@ -113,8 +116,14 @@ private:
     uint16_t sent_[ScreenCells] = {};  // the key of what each cell of the terminal shows
     Look looks_[256];
     std::string scrolls_;          // terminal scrolls not yet sent, already applied to sent_
+    size_t scrollsStyleLength_ = 0;  // the SGR that scrolls_ starts with
+    CellStyle scrollsStartStyle_;  // ... and the colours it sets
+    CellStyle scrollsStyle_;       // the colours at the end of scrolls_
+    int scrollsBg_ = -1;
     CellStyle style_;              // the terminal's current SGR state
+    bool styleKnown_ = false;      // false: style_ says nothing (the next change sets every attribute)
     int styleBg_ = -1;             // the PC background (attribute bits 4-6) that style_ shows, -1 the default
+    const uint8_t* cells_ = nullptr;  // display memory during an update
     CursorSpot at_;                // the terminal's cursor
     bool cursorShown_ = true;      // the terminal's cursor visibility as last sent
     int shapeSent_ = -1;           // 0 underline, 1 block, -1 never sent

@@ -147,13 +147,28 @@ void ScreenWriter::Advance(int cells) {
 void ScreenWriter::MoveTo(Row& r, int col, bool printing, std::string& out) {
     BeginDrawing(out);
     if (at_.At(r.row, col)) return;
-    if (!(printing && at_.wrapPending && at_.row + 1 == r.row && col == 0) && !RewriteGap(r, col, out))
-        AppendMove(out, at_, r.row, col, enc_);
+    bool wrapsThere = at_.wrapPending && at_.row + 1 == r.row;
+    if (!(printing && wrapsThere && col == 0)) {
+        auto step = static_cast<size_t>(MoveLength(at_, r.row, col, enc_));
+        bool done = at_.row == r.row && !at_.wrapPending && col > at_.col && RewriteCells(r, at_.col, col, step, out);
+        if (!done && col > 0 && col <= MaxGapRewrite) {
+            // Or to the row's start (a CR, or the pending wrap), and the cells up to this one again.
+            size_t mark = out.size();
+            auto land = static_cast<size_t>(wrapsThere ? 0 : MoveLength(at_, r.row, 0, enc_));
+            if (land < step) {
+                if (!wrapsThere) AppendMove(out, at_, r.row, 0, enc_);
+                done = RewriteCells(r, 0, col, step - land, out);
+                if (!done) out.resize(mark);
+            }
+        }
+        if (!done) AppendMove(out, at_, r.row, col, enc_);
+    }
     at_ = CursorSpot{r.row, col, false};
 }
 
 // Whether the cell shows right in the current colours.
 bool ScreenWriter::Fits(uint16_t key, uint8_t attr) {
+    if (!styleKnown_) return false;
     const Look& look = LookOfAttr(attr);
     if (IsBlankKey(key) && look.plainBlank) {
         int bg = depth_ == ColourDepth::Monochrome ? -1 : attr & 0x70;
@@ -162,16 +177,16 @@ bool ScreenWriter::Fits(uint16_t key, uint8_t attr) {
     return look.style == style_;
 }
 
-// A short step right on the cursor's row is cheaper as the cells it passes, written
-// again as they already show, where they show in the current colours.
-bool ScreenWriter::RewriteGap(const Row& r, int col, std::string& out) {
-    if (at_.row != r.row || at_.wrapPending || col <= at_.col || col - at_.col > MaxGapRewrite) return false;
+// The cells from..col-1 of the row, which the terminal already shows, written again
+// in fewer than `budget` bytes where they show right in the current colours (cheaper
+// than a step over them); false, and nothing written, where not.
+bool ScreenWriter::RewriteCells(const Row& r, int from, int col, size_t budget, std::string& out) {
+    if (col - from > MaxGapRewrite) return false;
     size_t start = out.size();
-    auto step = static_cast<size_t>(MoveLength(at_, r.row, col, enc_));
-    for (int c = at_.col; c < col; ++c) {
+    for (int c = from; c < col; ++c) {
         char ascii[2];
         const char* glyph = Glyph(static_cast<uint8_t>(r.want[c] & 0xFF), ascii);
-        if (!Fits(r.want[c], r.cells[2 * c + 1]) || out.size() - start + std::strlen(glyph) >= step) {
+        if (!Fits(r.want[c], r.cells[2 * c + 1]) || out.size() - start + std::strlen(glyph) >= budget) {
             out.resize(start);
             return false;
         }
@@ -180,11 +195,17 @@ bool ScreenWriter::RewriteGap(const Row& r, int col, std::string& out) {
     return true;
 }
 
-// The look of the next character after `col` on the row that is still to be drawn, or nullptr.
+// The look of the next character still to be drawn after the cell, or nullptr
+// where a blank in another background (which changes the colours anyway) comes first.
 const CellStyle* ScreenWriter::NextCharacterStyle(const Row& r, int col) {
-    const uint16_t* sent = sent_ + r.row * ScreenCols;
-    for (int c = col + 1; c < ScreenCols; ++c)
-        if (sent[c] != r.want[c] && !IsBlankKey(r.want[c])) return &LookOfAttr(r.cells[2 * c + 1]).style;
+    uint8_t bg = r.cells[2 * col + 1] & 0x70;
+    for (int i = r.row * ScreenCols + col + 1; i < ScreenCells; ++i) {
+        uint8_t attr = cells_[2 * i + 1];
+        uint16_t key = KeyOf(cells_[2 * i], attr);
+        if (key == sent_[i]) continue;
+        if (!IsBlankKey(key)) return &LookOfAttr(attr).style;
+        if (!LookOfAttr(attr).plainBlank || (depth_ != ColourDepth::Monochrome && (attr & 0x70) != bg)) return nullptr;
+    }
     return nullptr;
 }
 
@@ -208,8 +229,12 @@ void ScreenWriter::SetStyleFor(const Row& r, int col, std::string& out) {
             target.blink = style_.blink;
         }
     }
-    AppendStyleChange(out, style_, target, depth_);
+    if (styleKnown_)
+        AppendStyleChange(out, style_, target, depth_);
+    else
+        AppendStyle(out, target, depth_);
     style_ = target;
+    styleKnown_ = true;
     styleBg_ = depth_ == ColourDepth::Monochrome ? -1 : attr & 0x70;
 }
 

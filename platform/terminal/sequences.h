@@ -31,8 +31,6 @@ constexpr char LinuxUnderline[] = "\x1b[?2c";
 // IND and RI: the cursor a row down or up, the scroll region scrolling at its edge (every terminal).
 constexpr char Index[] = "\x1b" "D";
 constexpr char ReverseIndex[] = "\x1b" "M";
-// DECSTBM without parameters: the scroll region is the whole screen again (every terminal).
-constexpr char WholeScreenRegion[] = "\x1b[r";
 // CR, LF and BS: the cursor to the row's start, a row down (no CR added: the output
 // is raw), a column left (where terminfo's cr, cud1 and cub1 are these).
 constexpr char Return = '\r';

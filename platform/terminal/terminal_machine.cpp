@@ -221,9 +221,9 @@ void PortTouched(uint16_t, uint8_t, bool) {}
 
 // The writer shows the screen 80 cells to the row, as the 80-column modes lay it out;
 // a terminal without scroll regions gets the moved cells drawn anew.
-void Scrolled(bool up, int lines, uint8_t, int top, int left, int bottom, int right) {
+void Scrolled(bool up, int lines, uint8_t attr, int top, int left, int bottom, int right) {
     if (front.screenUp && front.traits.scrollRegions && ScreenColumnsOfMode(TheMachine.videoMode) == ScreenCols)
-        front.writer.Scroll(up, lines, top, left, bottom, right);
+        front.writer.Scroll(up, lines, top, left, bottom, right, attr);
 }
 
 // One character of console output to the standard output, as Unix text:
