@@ -1,8 +1,10 @@
 // The screen writer on random display changes, BIOS scrolls (handed to the writer
 // as the terminal front end hands them, or not where the terminal has no scroll
-// regions), cursor moves and terminal sizes between flushes. Property: each
-// flush's output, replayed in a virtual terminal, shows display memory cell for
-// cell, with the cursor where the BIOS has it; no output rings the bell.
+// regions), cursor moves and terminal sizes between flushes, with any set of the
+// encodings a terminfo entry can promise. Property: each flush's output, replayed
+// in a virtual terminal (which wraps only where autowrap is promised), shows
+// display memory cell for cell, with the cursor where the BIOS has it; no output
+// rings the bell, erases in a colour without bce, or repeats up to the last column.
 #include "fuzz/fuzz_input.h"
 #include "fuzz/terminal_match.h"
 #include "platform/headless/headless.h"
@@ -20,8 +22,17 @@ uint8_t* Cells() { return PcMemory(0xB800, 0); }
 
 ScreenWriter* gWriter = nullptr;   // the writer of the input being run
 
-void Scrolled(bool up, int lines, uint8_t, int top, int left, int bottom, int right) {
-    if (gWriter != nullptr) gWriter->Scroll(up, lines, top, left, bottom, right);
+void Scrolled(bool up, int lines, uint8_t attr, int top, int left, int bottom, int right) {
+    if (gWriter != nullptr) gWriter->Scroll(up, lines, top, left, bottom, right, attr);
+}
+
+// The encodings of one bit each of `bits`.
+Encodings EncodingsOf(uint16_t bits) {
+    Encodings e;
+    bool* flags[] = {&e.eraseInColour, &e.eraseLine,     &e.eraseChars, &e.repeat,        &e.autowrap,
+                     &e.columnAddress, &e.rowAddress,    &e.controls,   &e.relativeMoves, &e.eraseBelow};
+    for (size_t i = 0; i < sizeof flags / sizeof flags[0]; ++i) *flags[i] = (bits >> i & 1) != 0;
+    return e;
 }
 
 void BlankDisplay() {
@@ -57,6 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vt.Resize(ScreenCols, ScreenRows);
     ScreenWriter writer;
     writer.Configure(depth, utf8, (setup & 0x10) != 0);
+    const Encodings encodings = EncodingsOf(in.Word());
+    writer.SetEncodings(encodings);
+    if (!encodings.autowrap) vt.Feed("\x1b[?7l");
+    bool defaultBackground = false;
     // A terminal without scroll regions gets no scrolls: the moved cells are drawn anew.
     gWriter = (setup & 0x20) == 0 ? &writer : nullptr;
     bool tooSmall = false;
@@ -65,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto flush = [&] {
         std::string out;
         writer.Update(Cells(), cursor, out);
-        vt.Feed(out);
+        std::string fault = vterm_replay::CheckedFeed(vt, out, encodings.eraseInColour, defaultBackground);
+        fuzz::Require(fault.empty(), fault);
         fuzz::Require(vt.bells == 0, "the output rang the bell");
         if (tooSmall) return;
         std::string wrong = fuzz::Mismatch(vt, Cells(), depth, utf8);
@@ -120,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 5:   // a stop and continue: the screen left (its attributes reset, the cursor
                   // shown), a shell's lines on the terminal, then the screen back and unknown
             vt.Feed("\x1b[0m\x1b[?25h\r\n$ fg\r\n");
+            defaultBackground = true;
             writer.Invalidate();
             break;
         default:

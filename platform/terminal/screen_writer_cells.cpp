@@ -105,12 +105,13 @@ int ScreenWriter::EraseRun(Row& r, int col, std::string& out) {
     return count;
 }
 
-// A character written once and repeated with REP, where that is shorter. REP stops
-// short of the terminal's last column: there terminals differ on a pending wrap.
+// A character written once and repeated with REP, where that is shorter. REP leaves
+// the cursor short of the terminal's last column: some terminals take a REP that
+// ends there as a wrap already pending.
 int ScreenWriter::RepeatRun(Row& r, int col, std::string& out) {
     if (!enc_.repeat || r.run[col] < 2) return 0;
     int count = LastChanged(r, col, r.run[col]) - col + 1;
-    if (cols_ == ScreenCols && col + count > ScreenCols - 1) count = ScreenCols - 1 - col;
+    if (col + count > cols_ - 2) count = cols_ - 2 - col;
     if (count < 2) return 0;
     char ascii[2];
     auto glyphLength = static_cast<int>(std::strlen(Glyph(static_cast<uint8_t>(r.want[col] & 0xFF), ascii)));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vterm_replay {
 
@@ -98,5 +99,66 @@ private:
     VTermScreenCallbacks callbacks_{};
     int cols_, rows_;
 };
+
+// Replays `out` in `vt`, checking on the way what a virtual terminal cannot show:
+// that nothing is erased or scrolled in a colour where the terminal has no bce
+// (its erased cells' colours are then not known), and that REP never takes the
+// cursor to the terminal's last column (where terminals differ on a pending wrap).
+// `defaultBackground` carries the SGR state from one call to the next (false: not
+// known). Returns the first fault found, or "".
+inline std::string CheckedFeed(VirtualTerminal& vt, const std::string& out, bool bce, bool& defaultBackground) {
+    std::string fault;
+    size_t fed = 0;
+    auto feedTo = [&](size_t end) {
+        vt.Feed(out.substr(fed, end - fed));
+        fed = end;
+    };
+    auto note = [&](const char* what, size_t at) {
+        if (fault.empty()) fault = std::string(what) + " at byte " + std::to_string(at);
+    };
+    for (size_t i = 0; i + 1 < out.size(); ++i) {
+        if (out[i] != '\x1b') continue;
+        if (out[i + 1] == 'D' || out[i + 1] == 'M') {
+            if (!bce && !defaultBackground) note("a scroll in colour without bce", i);
+            continue;
+        }
+        if (out[i + 1] != '[') continue;
+        size_t j = i + 2;
+        std::vector<int> params(1, -1);
+        for (; j < out.size() && out[j] >= 0x20 && out[j] <= 0x3F; ++j) {
+            if (out[j] == ';')
+                params.push_back(-1);
+            else if (out[j] >= '0' && out[j] <= '9')
+                params.back() = (params.back() < 0 ? 0 : params.back() * 10) + (out[j] - '0');
+        }
+        if (j >= out.size()) break;
+        char final = out[j];
+        if (final == 'm') {
+            for (size_t k = 0; k < params.size(); ++k) {
+                int p = params[k] < 0 ? 0 : params[k];
+                size_t skip = k + 1 < params.size() && params[k + 1] == 2 ? 4 : 2;  // 38;2;r;g;b or 38;5;n
+                if (p == 38) {
+                    k += skip;
+                } else if (p == 48) {
+                    defaultBackground = false;
+                    k += skip;
+                } else if (p == 0 || p == 49) {
+                    defaultBackground = true;
+                } else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) {
+                    defaultBackground = false;
+                }
+            }
+        } else if (final == 'K' || final == 'J' || final == 'X') {
+            if (!bce && !defaultBackground) note("an erase in colour without bce", i);
+        } else if (final == 'b') {
+            feedTo(i);
+            int count = params[0] < 1 ? 1 : params[0];
+            if (vt.Cursor().col + count >= vt.cols() - 1) note("REP up to the last column", i);
+        }
+        i = j;
+    }
+    feedTo(out.size());
+    return fault;
+}
 
 }  // namespace vterm_replay

@@ -102,4 +102,47 @@ inline int CountCsi(const std::string& out, char final) {
     return count;
 }
 
+// A screen like the viewer's: a title row, a page of text in one background with
+// blank row ends, a framed window with runs of box glyphs, status rows at the bottom.
+inline Display ViewerLikeDisplay() {
+    Display d;
+    d.Fill(' ', 0x4F);
+    for (int col = 0; col < ScreenCols; ++col) {
+        d.Put(0, col, ' ', 0x2F);
+        d.Put(1, col, ' ', 0x0F);
+        d.Put(23, col, ' ', 0x2F);
+        d.Put(24, col, ' ', 0x2F);
+    }
+    d.PutText(0, 1, "TALLOWCREST - VIEW FILE Function                     July 1989", 0x2F);
+    d.PutText(1, 1, "Top line number is..      1  OF  858", 0x0E);
+    const char* lines[] = {"through are to key for had drive be", "", "they her as this all is measure viewer",
+                           "a much longer line of the text that runs on nearly to the end of the row..."};
+    for (int row = 2; row < 23; ++row) d.PutText(row, 1, lines[row % 4], 0x4F);
+    d.PutText(23, 2, "ESC to exit    PgUp/PgDn to page thru file", 0x2F);
+    d.PutText(24, 2, "ALT_H = Hexidecimal Mode   ALT_T = Text Display        F1 = Help", 0x2F);
+    return d;
+}
+
+// A framed window as the exit prompt and the help pages draw it, with a shadow.
+inline void PutWindow(Display& d, int top, int left, int bottom, int right, uint8_t attr) {
+    for (int row = top; row <= bottom; ++row) {
+        for (int col = left; col <= right; ++col) {
+            bool edgeRow = row == top || row == bottom, edgeCol = col == left || col == right;
+            uint8_t ch = edgeRow && edgeCol ? (row == top ? (col == left ? 0xC9 : 0xBB) : (col == left ? 0xC8 : 0xBC))
+                         : edgeRow          ? 0xCD
+                         : edgeCol          ? 0xBA
+                                            : ' ';
+            d.Put(row, col, ch, attr);
+        }
+        if (right + 1 < ScreenCols) d.Put(row, right + 1, ' ', 0x07);
+    }
+    for (int col = left + 1; col <= right + 1 && col < ScreenCols && bottom + 1 < ScreenRows; ++col)
+        d.Put(bottom + 1, col, ' ', 0x07);
+}
+
+// Replays `out` in `vt` with the checks of CheckedFeed (virtual_terminal.h).
+inline void FeedChecked(VirtualTerminal& vt, const std::string& out, bool bce, bool& defaultBackground) {
+    EXPECT_EQ(vterm_replay::CheckedFeed(vt, out, bce, defaultBackground), "");
+}
+
 }  // namespace terminal_test
