@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/terminal/glyphs.h"
 #include "platform/terminal/sequences.h"
 
 namespace terminal {
@@ -19,6 +20,17 @@ void ScreenWriter::Configure(ColourDepth depth, bool utf8, bool linuxConsole) {
     utf8_ = utf8;
     linuxConsole_ = linuxConsole;
     for (Look& look : looks_) look.known = false;
+    for (int ch = 0; ch < 256; ++ch) {
+        GlyphBytes& glyph = glyphs_[ch];
+        const char* text = ch == 0x00 || ch == 0x20 || ch == 0xFF ? " " : utf8 ? GlyphUtf8(static_cast<uint8_t>(ch)) : nullptr;
+        if (text == nullptr) {
+            glyph.text[0] = GlyphAscii(static_cast<uint8_t>(ch));
+            glyph.length = 1;
+            continue;
+        }
+        glyph.length = static_cast<uint8_t>(std::strlen(text));
+        std::memcpy(glyph.text, text, glyph.length);
+    }
     valid_ = false;
     noticeShown_ = false;
 }
@@ -35,24 +47,10 @@ void ScreenWriter::SetSize(int cols, int rows) {
     noticeShown_ = false;
 }
 
-// How the cell shows: a blank that shows only its background has the key of a
-// space in the plain attribute of that background, whatever its character,
-// foreground, brightness or blinking.
-const ScreenWriter::Look& ScreenWriter::LookOfAttr(uint8_t attr) {
-    Look& look = looks_[attr];
-    if (look.known) return look;
+void ScreenWriter::WorkOutLook(uint8_t attr, Look& look) const {
     look.style = StyleOf(attr, depth_);
     look.plainBlank = !look.style.underline && !look.style.reverse;
-    int plain = depth_ == ColourDepth::Monochrome ? 0x07 : (attr & 0x70) | 0x07;
-    look.blankKey = static_cast<uint16_t>(0x20 | (look.plainBlank ? plain : attr) << 8);
     look.known = true;
-    return look;
-}
-
-uint16_t ScreenWriter::KeyOf(uint8_t ch, uint8_t attr) {
-    const Look& look = LookOfAttr(attr);
-    if (ch == 0x00 || ch == 0x20 || ch == 0xFF || look.style.invisible) return look.blankKey;
-    return static_cast<uint16_t>(ch | attr << 8);
 }
 
 uint16_t ScreenWriter::DefaultBlankKey() const { return depth_ == ColourDepth::Monochrome ? 0x0720 : NoPcCellKey; }
@@ -171,6 +169,7 @@ void ScreenWriter::Scroll(bool up, int lines, int top, int left, int bottom, int
         MoveRows(top, top + lines, kept);
     uint16_t blank = bg < 0 ? DefaultBlankKey() : static_cast<uint16_t>(0x20 | (bg | 0x07) << 8);
     for (int i = blankFrom * ScreenCols; i < (blankFrom + lines) * ScreenCols; ++i) sent_[i] = blank;
+    for (int row = top; row <= bottom; ++row) rowDirty_[row] = true;
     // Scrolls that cost more than a whole picture give way to one.
     if (scrolls_.size() > ScreenCells) {
         scrolls_.clear();
@@ -178,13 +177,9 @@ void ScreenWriter::Scroll(bool up, int lines, int top, int left, int bottom, int
     }
 }
 
-// The first output of an update that draws hides the cursor meanwhile.
-void ScreenWriter::BeginDrawing(std::string& out) {
-    if (!drawing_ && cursorShown_) {
-        out += seq::HideCursor;
-        cursorShown_ = false;
-    }
-    drawing_ = true;
+void ScreenWriter::HideCursorWhileDrawing(std::string& out) {
+    out += seq::HideCursor;
+    cursorShown_ = false;
 }
 
 // A terminal whose contents are not known is erased, where it erases in colour to
@@ -214,6 +209,7 @@ void ScreenWriter::StartFullPicture(const uint8_t* cells, std::string& out) {
         }
     }
     for (uint16_t& key : sent_) key = fillKey;
+    for (bool& dirty : rowDirty_) dirty = true;
     scrolls_.clear();
     style_ = fill;
     styleBg_ = fillBg;

@@ -66,6 +66,11 @@ private:
         bool known = false;
     };
     // One row being brought up to date.
+    // The bytes that draw a character: its UTF-8 glyph or its ASCII form, a blank as a space.
+    struct GlyphBytes {
+        char text[4];
+        uint8_t length;
+    };
     struct Row {
         const uint8_t* cells;  // its 80 cells in display memory
         uint16_t want[ScreenCols];  // the key of what each cell must show
@@ -73,14 +78,35 @@ private:
         int row;
     };
 
-    const Look& LookOfAttr(uint8_t attr);
-    uint16_t KeyOf(uint8_t ch, uint8_t attr);
+    const Look& LookOfAttr(uint8_t attr) {
+        Look& look = looks_[attr];
+        if (!look.known) WorkOutLook(attr, look);
+        return look;
+    }
+    void WorkOutLook(uint8_t attr, Look& look) const;
+    // What the cell must show, as a key: the character and attribute, or for a blank
+    // that shows only its background, a space in the plain attribute of that background.
+    uint16_t KeyOf(uint8_t ch, uint8_t attr) const {
+        bool blank = ch == 0x00 || ch == 0x20 || ch == 0xFF;
+        if (depth_ != ColourDepth::Monochrome)
+            return static_cast<uint16_t>(blank ? 0x0720 | (attr & 0x70) << 8 : ch | attr << 8);
+        // The monochrome looks: invisible (no foreground, no background), reverse, underline.
+        int looks = attr & 0x77;
+        bool plain = (attr & 7) != 1 && looks != 0x70;
+        if (!blank && looks != 0) return static_cast<uint16_t>(ch | attr << 8);
+        return static_cast<uint16_t>(plain || looks == 0 ? 0x0720 : 0x20 | attr << 8);
+    }
     uint16_t DefaultBlankKey() const;
     uint16_t ErasedKey() const;
 
     void StartFullPicture(const uint8_t* cells, std::string& out);
     void SendScrolls(std::string& out);
-    void BeginDrawing(std::string& out);
+    // The first output of an update that draws hides the cursor meanwhile.
+    void BeginDrawing(std::string& out) {
+        if (!drawing_ && cursorShown_) HideCursorWhileDrawing(out);
+        drawing_ = true;
+    }
+    void HideCursorWhileDrawing(std::string& out);
     void DrawChanges(const uint8_t* cells, std::string& out);
     void PlaceCursor(const CursorState& cursor, std::string& out);
 
@@ -91,6 +117,7 @@ private:
     int EraseRowEnd(Row& r, int col, std::string& out);
     int EraseRun(Row& r, int col, std::string& out);
     int RepeatRun(Row& r, int col, std::string& out);
+    int DrawRun(Row& r, int col, std::string& out);
     void DrawCell(Row& r, int col, std::string& out);
     void Advance(int cells);
     void MoveTo(Row& r, int col, bool printing, std::string& out);
@@ -98,7 +125,6 @@ private:
     bool Fits(uint16_t key, uint8_t attr);
     const CellStyle* NextCharacterStyle(const Row& r, int col);
     void SetStyleFor(const Row& r, int col, std::string& out);
-    const char* Glyph(uint8_t ch, char (&ascii)[2]) const;
 
     void AppendNotice(std::string& out);
     void MoveRows(int from, int to, int count);
@@ -114,7 +140,10 @@ private:
     bool noticeShown_ = false;
     const char* leaveKeys_ = nullptr;
     uint16_t sent_[ScreenCells] = {};  // the key of what each cell of the terminal shows
+    uint8_t shown_[ScreenCells * 2] = {};  // display memory as the last update brought it out
+    bool rowDirty_[ScreenRows] = {};   // the row's sent_ changed since (a scroll or a clear)
     Look looks_[256];
+    GlyphBytes glyphs_[256] = {};
     std::string scrolls_;          // terminal scrolls not yet sent, already applied to sent_
     size_t scrollsStyleLength_ = 0;  // the SGR that scrolls_ starts with
     CellStyle scrollsStartStyle_;  // ... and the colours it sets

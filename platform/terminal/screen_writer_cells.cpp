@@ -4,7 +4,6 @@
 // themselves), after the shortest cursor move and the smallest change of colours.
 #include <cstring>
 
-#include "platform/terminal/glyphs.h"
 #include "platform/terminal/screen_writer.h"
 #include "platform/terminal/sequences.h"
 
@@ -18,17 +17,14 @@ constexpr int MaxGapRewrite = 8;
 
 }  // namespace
 
-const char* ScreenWriter::Glyph(uint8_t ch, char (&ascii)[2]) const {
-    if (ch == 0x00 || ch == 0x20 || ch == 0xFF) return " ";
-    if (utf8_) return GlyphUtf8(ch);
-    ascii[0] = GlyphAscii(ch);
-    ascii[1] = 0;
-    return ascii;
-}
-
 bool ScreenWriter::FillRow(const uint8_t* cells, int row, Row& r) {
     r.row = row;
     r.cells = cells + row * ScreenCols * 2;
+    // A row whose cells are as the last update left them, with nothing since on the terminal's side.
+    uint8_t* shown = shown_ + row * ScreenCols * 2;
+    if (!rowDirty_[row] && std::memcmp(shown, r.cells, ScreenCols * 2) == 0) return false;
+    std::memcpy(shown, r.cells, ScreenCols * 2);
+    rowDirty_[row] = false;
     const uint16_t* sent = sent_ + row * ScreenCols;
     bool differs = false;
     for (int c = 0; c < ScreenCols; ++c) {
@@ -71,8 +67,27 @@ int ScreenWriter::DrawFrom(Row& r, int col, std::string& out) {
         if (int done = EraseRun(r, col, out)) return done;
     }
     if (int done = RepeatRun(r, col, out)) return done;
+    return DrawRun(r, col, out);
+}
+
+// The cell, and after it the changed cells in the same attribute for which no other
+// encoding is cheaper: written one after the other in the colours already set.
+int ScreenWriter::DrawRun(Row& r, int col, std::string& out) {
     DrawCell(r, col, out);
-    return 1;
+    uint16_t* sent = sent_ + r.row * ScreenCols;
+    uint8_t attr = r.cells[2 * col + 1];
+    bool eraseHelps = (enc_.eraseLine || enc_.eraseChars) && (depth_ == ColourDepth::Monochrome || enc_.eraseInColour);
+    int c = col + 1;
+    for (; c < ScreenCols && at_.At(r.row, c) && sent[c] != r.want[c] && r.cells[2 * c + 1] == attr; ++c) {
+        bool blank = IsBlankKey(r.want[c]);
+        // A character after a blank: the colours were chosen for the blank.
+        if ((blank && eraseHelps) || (!blank && IsBlankKey(r.want[c - 1])) || (enc_.repeat && r.run[c] > 1)) break;
+        const GlyphBytes& glyph = glyphs_[r.want[c] & 0xFF];
+        out.append(glyph.text, glyph.length);
+        sent[c] = r.want[c];
+        Advance(1);
+    }
+    return c - col;
 }
 
 // The rest of the row blank in one background: EL, where it erases in that background.
@@ -113,8 +128,7 @@ int ScreenWriter::RepeatRun(Row& r, int col, std::string& out) {
     int count = LastChanged(r, col, r.run[col]) - col + 1;
     if (col + count > cols_ - 2) count = cols_ - 2 - col;
     if (count < 2) return 0;
-    char ascii[2];
-    auto glyphLength = static_cast<int>(std::strlen(Glyph(static_cast<uint8_t>(r.want[col] & 0xFF), ascii)));
+    int glyphLength = glyphs_[r.want[col] & 0xFF].length;
     if (seq::CsiLength(count - 1) >= (count - 1) * glyphLength) return 0;
     DrawCell(r, col, out);
     seq::AppendCsi(out, count - 1, seq::Repeat);
@@ -126,8 +140,8 @@ int ScreenWriter::RepeatRun(Row& r, int col, std::string& out) {
 void ScreenWriter::DrawCell(Row& r, int col, std::string& out) {
     MoveTo(r, col, true, out);
     SetStyleFor(r, col, out);
-    char ascii[2];
-    out += Glyph(static_cast<uint8_t>(r.want[col] & 0xFF), ascii);
+    const GlyphBytes& glyph = glyphs_[r.want[col] & 0xFF];
+    out.append(glyph.text, glyph.length);
     sent_[r.row * ScreenCols + col] = r.want[col];
     Advance(1);
 }
@@ -185,13 +199,12 @@ bool ScreenWriter::RewriteCells(const Row& r, int from, int col, size_t budget, 
     if (col - from > MaxGapRewrite) return false;
     size_t start = out.size();
     for (int c = from; c < col; ++c) {
-        char ascii[2];
-        const char* glyph = Glyph(static_cast<uint8_t>(r.want[c] & 0xFF), ascii);
-        if (!Fits(r.want[c], r.cells[2 * c + 1]) || out.size() - start + std::strlen(glyph) >= budget) {
+        const GlyphBytes& glyph = glyphs_[r.want[c] & 0xFF];
+        if (!Fits(r.want[c], r.cells[2 * c + 1]) || out.size() - start + glyph.length >= budget) {
             out.resize(start);
             return false;
         }
-        out += glyph;
+        out.append(glyph.text, glyph.length);
     }
     return true;
 }
