@@ -139,20 +139,22 @@ void AppendStyleChange(std::string& out, const CellStyle& from, const CellStyle&
         return;
     }
     size_t start = out.size();
-    out += "\x1b[";
+    out += seq::Csi;
     AppendParams(out, from, to);
     if (out.size() == start + 2) {  // only what does not show changed
         out.resize(start);
         return;
     }
     out.erase(start + 2, 1);  // the first parameter's ';'
-    out += 'm';
+    out += seq::SelectGraphicRendition;
 }
 
 void AppendStyle(std::string& out, const CellStyle& style, ColourDepth /*depth*/) {
-    out += "\x1b[0";
+    // SGR: 0 (every attribute off) and then those the style has.
+    out += seq::Csi;
+    out += '0';
     AppendParams(out, CellStyle{}, style);
-    out += 'm';
+    out += seq::SelectGraphicRendition;
 }
 
 }  // namespace terminal

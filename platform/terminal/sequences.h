@@ -40,7 +40,8 @@ constexpr char Backspace = '\b';
 constexpr char Csi[] = "\x1b[";
 // Finals: CUP row;col H (every terminal), CUF n C (every terminal), CUB n D, CUD n B,
 // CUU n A (terminfo's cub, cud, cuu), CHA col G (hpa), VPA row d (vpa), ECH n X (ech),
-// REP n b: the character just written n times more (rep), DECSTBM top;bottom r.
+// REP n b: the character just written n times more (rep), DECSTBM top;bottom r: the
+// scroll region (csr), SGR p;...;p m: colours and attributes (every terminal).
 constexpr char CursorPosition = 'H';
 constexpr char CursorForward = 'C';
 constexpr char CursorBackward = 'D';
@@ -51,6 +52,7 @@ constexpr char RowAbsolute = 'd';
 constexpr char EraseCharacters = 'X';
 constexpr char Repeat = 'b';
 constexpr char ScrollRegion = 'r';
+constexpr char SelectGraphicRendition = 'm';
 
 // The decimal digits of n >= 0.
 inline void AppendDecimal(std::string& out, int n) {

@@ -19,68 +19,72 @@ int Short(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 // The system's databases, after those the environment names.
 constexpr const char* SystemDirs[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"};
 
-// Opens DIR/x/NAME, or DIR/78/NAME as case-blind file systems store it; -1 if neither is there.
-int OpenIn(const char* dir, size_t dirLength, const char* term) {
+// Opens DIR/x/NAME, or with `hexFolder` DIR/78/NAME as case-blind file systems keep it; -1 if not there.
+int OpenIn(const char* dir, size_t dirLength, const char* term, bool hexFolder) {
     char path[4096];
     size_t termLength = std::strlen(term);
     if (dirLength == 0 || dirLength + termLength + 5 > sizeof path) return -1;
     static const char hex[] = "0123456789abcdef";
     auto first = static_cast<unsigned char>(term[0]);
-    const char subdirs[2][3] = {{static_cast<char>(first), 0, 0}, {hex[first >> 4], hex[first & 15], 0}};
     std::memcpy(path, dir, dirLength);
-    for (const char* sub : subdirs) {
-        size_t at = dirLength;
-        path[at++] = '/';
-        while (*sub) path[at++] = *sub++;
-        path[at++] = '/';
-        std::memcpy(path + at, term, termLength + 1);
-        int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd >= 0) return fd;
+    size_t at = dirLength;
+    path[at++] = '/';
+    if (hexFolder) {
+        path[at++] = hex[first >> 4];
+        path[at++] = hex[first & 15];
+    } else {
+        path[at++] = static_cast<char>(first);
     }
-    return -1;
+    path[at++] = '/';
+    std::memcpy(path + at, term, termLength + 1);
+    return open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+}
+
+int OpenInSystemDirs(const char* term, bool hexFolder) {
+    int fd = -1;
+    for (const char* dir : SystemDirs)
+        if ((fd = OpenIn(dir, std::strlen(dir), term, hexFolder)) >= 0) break;
+    return fd;
 }
 
 // Each directory of a colon-separated list; an empty entry stands for the system's.
-int OpenInList(const char* list, const char* term) {
+int OpenInList(const char* list, const char* term, bool hexFolder) {
     for (const char* at = list;;) {
         const char* end = std::strchr(at, ':');
         size_t length = end ? static_cast<size_t>(end - at) : std::strlen(at);
-        int fd = -1;
-        if (length == 0) {
-            for (const char* dir : SystemDirs)
-                if ((fd = OpenIn(dir, std::strlen(dir), term)) >= 0) break;
-        } else {
-            fd = OpenIn(at, length, term);
-        }
+        int fd = length == 0 ? OpenInSystemDirs(term, hexFolder) : OpenIn(at, length, term, hexFolder);
         if (fd >= 0 || !end) return fd;
         at = end + 1;
     }
 }
 
-// The entry's file, searched as the terminal library searches: the environment's
-// directories only for a program that runs with its user's own rights.
-int OpenEntry(const char* term) {
+// The databases in the terminal library's order: $TERMINFO, ~/.terminfo,
+// $TERMINFO_DIRS (the environment's only for a program that runs with its user's
+// own rights), then the system's.
+int OpenInDatabases(const char* term, bool hexFolder) {
     bool trusted = getauxval(AT_SECURE) == 0;
     const char* env = trusted ? std::getenv("TERMINFO") : nullptr;
-    int fd = env && *env ? OpenIn(env, std::strlen(env), term) : -1;
-    if (fd < 0 && trusted) {
-        if (const char* home = std::getenv("HOME"); home && *home) {
-            char dir[4096];
-            size_t length = std::strlen(home);
-            if (length + 11 < sizeof dir) {
-                std::memcpy(dir, home, length);
-                std::memcpy(dir + length, "/.terminfo", 11);
-                fd = OpenIn(dir, length + 10, term);
-            }
+    int fd = env && *env ? OpenIn(env, std::strlen(env), term, hexFolder) : -1;
+    const char* home = trusted ? std::getenv("HOME") : nullptr;
+    if (fd < 0 && home && *home) {
+        char dir[4096];
+        size_t length = std::strlen(home);
+        if (length + 11 < sizeof dir) {
+            std::memcpy(dir, home, length);
+            std::memcpy(dir + length, "/.terminfo", 11);
+            fd = OpenIn(dir, length + 10, term, hexFolder);
         }
     }
     const char* dirs = trusted ? std::getenv("TERMINFO_DIRS") : nullptr;
-    if (fd < 0 && dirs && *dirs) fd = OpenInList(dirs, term);
-    for (const char* dir : SystemDirs) {
-        if (fd >= 0) break;
-        fd = OpenIn(dir, std::strlen(dir), term);
-    }
-    return fd;
+    if (fd < 0 && dirs && *dirs) fd = OpenInList(dirs, term, hexFolder);
+    return fd >= 0 ? fd : OpenInSystemDirs(term, hexFolder);
+}
+
+// The entry's file: in the letter folders, as every database on Linux keeps it, and
+// only where none has it in the hexadecimal folders of case-blind file systems.
+int OpenEntry(const char* term) {
+    int fd = OpenInDatabases(term, false);
+    return fd >= 0 ? fd : OpenInDatabases(term, true);
 }
 
 }  // namespace
