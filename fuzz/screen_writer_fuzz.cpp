@@ -53,31 +53,22 @@ void BiosScroll(fuzz::Input& in) {
     CallInterrupt(0x10, regs);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool booted = (headless::Boot(), TheMachine.devices.scrolled = Scrolled, true);
-    static fuzz::VirtualTerminal vt(ScreenCols, ScreenRows);
-    (void)booted;
-    fuzz::Input in(data, size);
-    const uint8_t setup = in.Byte();
-    const ColourDepth depth = Depths[setup % 5];
-    const bool utf8 = (setup & 0x08) == 0;
-    BlankDisplay();
-    vt.Reset();
-    vt.Resize(ScreenCols, ScreenRows);
+// One run: the writer, the virtual terminal it draws on, and what the checks must know.
+struct Run {
+    ColourDepth depth;
+    bool utf8;
+    Encodings encodings;
+    fuzz::VirtualTerminal& vt;
     ScreenWriter writer;
-    writer.Configure(depth, utf8, (setup & 0x10) != 0);
-    const Encodings encodings = EncodingsOf(in.Word());
-    writer.SetEncodings(encodings);
-    if (!encodings.autowrap) vt.Feed("\x1b[?7l");
-    bool defaultBackground = false;
-    // A terminal without scroll regions gets no scrolls: the moved cells are drawn anew.
-    gWriter = (setup & 0x20) == 0 ? &writer : nullptr;
-    bool tooSmall = false;
     CursorState cursor;
+    bool tooSmall = false;
+    bool defaultBackground = false;  // the terminal's SGR state as the checks follow it
 
-    auto flush = [&] {
+    Run(ColourDepth d, bool u, const Encodings& e, fuzz::VirtualTerminal& terminal)
+        : depth(d), utf8(u), encodings(e), vt(terminal) {}
+
+    // An update, replayed and checked.
+    void Flush() {
         std::string out;
         writer.Update(Cells(), cursor, out);
         std::string fault = vterm_replay::CheckedFeed(vt, out, encodings.eraseInColour, defaultBackground);
@@ -92,11 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         fuzz::Require(vt.cursorVisible, "the cursor is hidden");
         fuzz::Require(vt.Cursor().row == cursor.row && vt.Cursor().col == cursor.col, "the cursor is elsewhere");
-    };
+    }
 
-    int flushes = 0;
-    while (!in.Empty() && flushes < 8) {
-        switch (in.Below(7)) {
+    // One change of those the input picks (flushes aside).
+    void Change(unsigned what, fuzz::Input& in) {
+        switch (what) {
         case 0: {   // a few cells anywhere
             int count = 1 + static_cast<int>(in.Below(16));
             for (int k = 0; k < count; ++k) {
@@ -133,19 +124,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             tooSmall = s[0] < ScreenCols || s[1] < ScreenRows;
             break;
         }
-        case 5:   // a stop and continue: the screen left (its attributes reset, the cursor
+        default:  // a stop and continue: the screen left (its attributes reset, the cursor
                   // shown), a shell's lines on the terminal, then the screen back and unknown
             vt.Feed("\x1b[0m\x1b[?25h\r\n$ fg\r\n");
             defaultBackground = true;
             writer.Invalidate();
             break;
-        default:
-            flush();
-            ++flushes;
-            break;
         }
     }
-    flush();
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool booted = (headless::Boot(), TheMachine.devices.scrolled = Scrolled, true);
+    static fuzz::VirtualTerminal vt(ScreenCols, ScreenRows);
+    (void)booted;
+    fuzz::Input in(data, size);
+    const uint8_t setup = in.Byte();
+    BlankDisplay();
+    vt.Reset();
+    vt.Resize(ScreenCols, ScreenRows);
+    Run run(Depths[setup % 5], (setup & 0x08) == 0, EncodingsOf(in.Word()), vt);
+    run.writer.Configure(run.depth, run.utf8, (setup & 0x10) != 0);
+    run.writer.SetEncodings(run.encodings);
+    if (!run.encodings.autowrap) vt.Feed("\x1b[?7l");
+    // A terminal without scroll regions gets no scrolls: the moved cells are drawn anew.
+    gWriter = (setup & 0x20) == 0 ? &run.writer : nullptr;
+    for (int flushes = 0; !in.Empty() && flushes < 8;) {
+        unsigned what = in.Below(7);
+        if (what == 6) {
+            run.Flush();
+            ++flushes;
+        } else {
+            run.Change(what, in);
+        }
+    }
+    run.Flush();
     gWriter = nullptr;
     return 0;
 }

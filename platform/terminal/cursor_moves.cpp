@@ -22,38 +22,41 @@ int CupLength(int row, int col) {
     return 4 + (row == 0 ? 0 : seq::DecimalLength(row + 1)) + seq::DecimalLength(col + 1);
 }
 
+// The shortest of the ways offered (the first of equal ones); none offered: Way{} at no cost.
+template <class Way>
+struct Shortest {
+    Way way{};
+    int length = 0;
+    bool any = false;
+    void Offer(Way w, int cost) {
+        if (!any || cost < length) way = w, length = cost, any = true;
+    }
+};
+
 // The cheapest way down or up from row `from` to `to`, the column staying.
-Vertical BestVertical(int from, int to, const Encodings& e, int& length) {
-    Vertical best = Vertical::None;
-    length = 0;
-    if (from == to) return best;
-    length = 1 << 20;
-    auto offer = [&](Vertical v, int cost) {
-        if (cost < length) best = v, length = cost;
-    };
+Shortest<Vertical> BestVertical(int from, int to, const Encodings& e) {
+    Shortest<Vertical> best;
     int down = to - from;
-    if (down > 0 && e.controls) offer(Vertical::LineFeeds, down);
-    if (down > 0 && e.relativeMoves) offer(Vertical::Down, seq::CsiLength(down));
-    if (down < 0 && e.relativeMoves) offer(Vertical::Up, seq::CsiLength(-down));
-    if (e.rowAddress) offer(Vertical::ToRow, seq::CsiLength(to + 1));
+    if (down == 0) return best;
+    if (down > 0 && e.controls) best.Offer(Vertical::LineFeeds, down);
+    if (down > 0 && e.relativeMoves) best.Offer(Vertical::Down, seq::CsiLength(down));
+    if (down < 0 && e.relativeMoves) best.Offer(Vertical::Up, seq::CsiLength(-down));
+    if (e.rowAddress) best.Offer(Vertical::ToRow, seq::CsiLength(to + 1));
+    if (!best.any) best.length = 1 << 20;  // no way but an absolute move
     return best;
 }
 
 // The cheapest way along the row from column `from` to `to`.
-Horizontal BestHorizontal(int from, int to, const Encodings& e, int& length) {
-    Horizontal best = Horizontal::None;
-    length = 0;
+Shortest<Horizontal> BestHorizontal(int from, int to, const Encodings& e) {
+    Shortest<Horizontal> best;
     if (from == to) return best;
-    length = 1 << 20;
-    auto offer = [&](Horizontal h, int cost) {
-        if (cost < length) best = h, length = cost;
-    };
-    if (to == 0 && e.controls) offer(Horizontal::Return, 1);
-    if (to > from) offer(Horizontal::Forward, seq::CsiLength(to - from));
-    if (to < from && e.controls) offer(Horizontal::Backspaces, from - to);
-    if (to < from && e.relativeMoves) offer(Horizontal::Backward, seq::CsiLength(from - to));
-    if (e.columnAddress) offer(Horizontal::ToColumn, seq::CsiLength(to + 1));
-    if (to > 0 && e.controls) offer(Horizontal::ReturnForward, 1 + seq::CsiLength(to));
+    if (to == 0 && e.controls) best.Offer(Horizontal::Return, 1);
+    if (to > from) best.Offer(Horizontal::Forward, seq::CsiLength(to - from));
+    if (to < from && e.controls) best.Offer(Horizontal::Backspaces, from - to);
+    if (to < from && e.relativeMoves) best.Offer(Horizontal::Backward, seq::CsiLength(from - to));
+    if (e.columnAddress) best.Offer(Horizontal::ToColumn, seq::CsiLength(to + 1));
+    if (to > 0 && e.controls) best.Offer(Horizontal::ReturnForward, 1 + seq::CsiLength(to));
+    if (!best.any) best.length = 1 << 20;
     return best;
 }
 
@@ -68,12 +71,9 @@ Plan PlanMove(const CursorSpot& from, int row, int col, const Encodings& e) {
     // From a pending wrap only a CR is sure to leave the last column; it puts the cursor at the row's start.
     int fromCol = from.wrapPending ? 0 : from.col;
     int lead = from.wrapPending ? 1 : 0;
-    int verticalLength = 0, horizontalLength = 0;
-    Vertical v = BestVertical(from.row, row, e, verticalLength);
-    Horizontal h = BestHorizontal(fromCol, col, e, horizontalLength);
-    if (lead + verticalLength + horizontalLength < plan.length) {
-        plan = Plan{false, from.wrapPending, v, h, lead + verticalLength + horizontalLength};
-    }
+    Shortest<Vertical> v = BestVertical(from.row, row, e);
+    Shortest<Horizontal> h = BestHorizontal(fromCol, col, e);
+    if (lead + v.length + h.length < plan.length) plan = Plan{false, from.wrapPending, v.way, h.way, lead + v.length + h.length};
     return plan;
 }
 

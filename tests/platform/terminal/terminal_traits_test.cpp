@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/terminal/terminal_traits.h"
 #include "tests/platform/terminal/scoped_env.h"
@@ -55,35 +56,37 @@ TEST(TerminalTraits, ScrollRegionsFromTerminfo) {
     }
 }
 
+// The encodings as the terminfo names of what they rely on.
+std::string NamesOf(const terminal::Encodings& e) {
+    const std::pair<bool, const char*> names[] = {
+        {e.eraseInColour, "bce"}, {e.eraseLine, "el"},      {e.eraseChars, "ech"},   {e.repeat, "rep"},
+        {e.autowrap, "am+xenl"},  {e.columnAddress, "hpa"}, {e.rowAddress, "vpa"},   {e.controls, "cr+cud1+cub1"},
+        {e.relativeMoves, "cub+cud+cuu"}, {e.eraseBelow, "ed"}};
+    std::string text;
+    for (const auto& [has, name] : names)
+        if (has) text += (text.empty() ? "" : " ") + std::string(name);
+    return text;
+}
+
 TEST(TerminalTraits, EncodingsFromTerminfo) {
     struct Case {
         const char* term;
-        bool bce, el, ech, rep, autowrap, hpa, vpa, controls, relative, ed;
+        const char* encodings;
     };
     const Case cases[] = {
-        {"xterm-256color", true, true, true, true, true, true, true, true, true, true},
-        {"tmux-256color", false, true, false, false, true, true, true, true, true, true},
-        {"screen-256color", false, true, false, false, true, true, true, true, true, true},
-        {"linux", true, true, true, false, true, true, true, true, true, true},
-        {"vt100", false, true, false, false, true, false, false, true, true, true},  // el and ed without their delays
-        {"ansi", false, true, true, true, false, true, true, false, true, true},     // am without xenl; cub1, cud1 as CSI
-        {"no-such-terminal-here", false, false, false, false, false, false, false, true, false, false},
-        {nullptr, false, false, false, false, false, false, false, true, false, false},
+        {"xterm-256color", "bce el ech rep am+xenl hpa vpa cr+cud1+cub1 cub+cud+cuu ed"},
+        {"tmux-256color", "el am+xenl hpa vpa cr+cud1+cub1 cub+cud+cuu ed"},
+        {"screen-256color", "el am+xenl hpa vpa cr+cud1+cub1 cub+cud+cuu ed"},
+        {"linux", "bce el ech am+xenl hpa vpa cr+cud1+cub1 cub+cud+cuu ed"},
+        {"vt100", "el am+xenl cr+cud1+cub1 cub+cud+cuu ed"},  // el and ed without their delays
+        {"ansi", "el ech rep hpa vpa cub+cud+cuu ed"},         // am without xenl; cub1 and cud1 as CSI
+        {"no-such-terminal-here", "cr+cud1+cub1"},             // unknown: only the controls
+        {nullptr, "cr+cud1+cub1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.term ? c.term : "(unset)");
         WithTerm term(c.term);
-        terminal::Encodings e = terminal::DetectTraits(-1).encodings;
-        EXPECT_EQ(e.eraseInColour, c.bce);
-        EXPECT_EQ(e.eraseLine, c.el);
-        EXPECT_EQ(e.eraseChars, c.ech);
-        EXPECT_EQ(e.repeat, c.rep);
-        EXPECT_EQ(e.autowrap, c.autowrap);
-        EXPECT_EQ(e.columnAddress, c.hpa);
-        EXPECT_EQ(e.rowAddress, c.vpa);
-        EXPECT_EQ(e.controls, c.controls);
-        EXPECT_EQ(e.relativeMoves, c.relative);
-        EXPECT_EQ(e.eraseBelow, c.ed);
+        EXPECT_EQ(NamesOf(terminal::DetectTraits(-1).encodings), c.encodings);
     }
 }
 
