@@ -1,5 +1,6 @@
 // The terminal front end: bytes sent for a full repaint and for a one-row
-// change, and the time to decode a burst of keys.
+// change (with none of the encodings, and with those xterm's and tmux's terminfo
+// entries promise), and the time to decode a burst of keys.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -42,6 +43,19 @@ struct Screen {
     }
 };
 
+// The encodings of xterm-256color's and tmux-256color's terminfo entries.
+Encodings XtermEncodings() {
+    Encodings e;
+    e.eraseInColour = e.eraseLine = e.eraseChars = e.repeat = e.autowrap = true;
+    e.columnAddress = e.rowAddress = e.controls = e.relativeMoves = e.eraseBelow = true;
+    return e;
+}
+Encodings TmuxEncodings() {
+    Encodings e = XtermEncodings();
+    e.eraseInColour = e.eraseChars = e.repeat = false;
+    return e;
+}
+
 std::string Update(ScreenWriter& writer, const Screen& screen) {
     std::string out;
     CursorState cursor;
@@ -50,10 +64,11 @@ std::string Update(ScreenWriter& writer, const Screen& screen) {
     return out;
 }
 
-void FullRepaint(benchmark::State& state, ColourDepth depth) {
+void FullRepaint(benchmark::State& state, ColourDepth depth, Encodings encodings) {
     Screen screen;
     ScreenWriter writer;
     writer.Configure(depth, true);
+    writer.SetEncodings(encodings);
     size_t bytes = 0;
     for (auto _ : state) {
         writer.Invalidate();
@@ -64,10 +79,11 @@ void FullRepaint(benchmark::State& state, ColourDepth depth) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-void OneRowChange(benchmark::State& state, ColourDepth depth) {
+void OneRowChange(benchmark::State& state, ColourDepth depth, Encodings encodings) {
     Screen screen;
     ScreenWriter writer;
     writer.Configure(depth, true);
+    writer.SetEncodings(encodings);
     Update(writer, screen);
     size_t bytes = 0;
     bool flip = false;
@@ -103,12 +119,16 @@ void DecodeKeyBurst(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(FullRepaint, colours16, ColourDepth::Colours16);
-BENCHMARK_CAPTURE(FullRepaint, colours256, ColourDepth::Colours256);
-BENCHMARK_CAPTURE(FullRepaint, truecolour, ColourDepth::TrueColour);
-BENCHMARK_CAPTURE(FullRepaint, monochrome, ColourDepth::Monochrome);
-BENCHMARK_CAPTURE(OneRowChange, colours16, ColourDepth::Colours16);
-BENCHMARK_CAPTURE(OneRowChange, truecolour, ColourDepth::TrueColour);
+BENCHMARK_CAPTURE(FullRepaint, colours16, ColourDepth::Colours16, Encodings{});
+BENCHMARK_CAPTURE(FullRepaint, colours256, ColourDepth::Colours256, Encodings{});
+BENCHMARK_CAPTURE(FullRepaint, truecolour, ColourDepth::TrueColour, Encodings{});
+BENCHMARK_CAPTURE(FullRepaint, monochrome, ColourDepth::Monochrome, Encodings{});
+BENCHMARK_CAPTURE(FullRepaint, colours256_xterm, ColourDepth::Colours256, XtermEncodings());
+BENCHMARK_CAPTURE(FullRepaint, colours256_tmux, ColourDepth::Colours256, TmuxEncodings());
+BENCHMARK_CAPTURE(OneRowChange, colours16, ColourDepth::Colours16, Encodings{});
+BENCHMARK_CAPTURE(OneRowChange, truecolour, ColourDepth::TrueColour, Encodings{});
+BENCHMARK_CAPTURE(OneRowChange, colours256_xterm, ColourDepth::Colours256, XtermEncodings());
+BENCHMARK_CAPTURE(OneRowChange, colours256_tmux, ColourDepth::Colours256, TmuxEncodings());
 BENCHMARK(DecodeKeyBurst);
 
 BENCHMARK_MAIN();
