@@ -165,7 +165,13 @@ void ScreenWriter::MoveTo(Row& r, int col, bool printing, std::string& out) {
     bool wrapsThere = at_.wrapPending && at_.row + 1 == r.row;
     if (!(printing && wrapsThere && col == 0)) {
         auto step = static_cast<size_t>(MoveLength(at_, r.row, col, enc_));
-        bool done = at_.row == r.row && !at_.wrapPending && col > at_.col && RewriteCells(r, at_.col, col, step, out);
+        bool gapOnRow = at_.row == r.row && !at_.wrapPending && col > at_.col;
+        bool done = gapOnRow && RewriteCells(r, at_.col, col, step, out);
+        if (!done && gapOnRow && col - at_.col <= MaxGapRewrite) {
+            // The gap may show right in the colours the cell needs: those first, then the gap.
+            SetStyleFor(r, col, out);
+            done = RewriteCells(r, at_.col, col, step, out);
+        }
         if (!done && col > 0 && col <= MaxGapRewrite) {
             // Or to the row's start (a CR, or the pending wrap), and the cells up to this one again.
             size_t mark = out.size();
