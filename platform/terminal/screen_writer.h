@@ -112,6 +112,11 @@ private:
 
     CellStyle ScrollFill(int fillAttr, int& bg);
     bool FillRow(const uint8_t* cells, int row, Row& r);
+    bool LoadRow(int row, Row& r);
+    int Defer(Row& r, int col);
+    bool NextChangeFits(int index);
+    int StyleChangeLength(const CellStyle& from, const CellStyle& to) const;
+    void DrawDeferred(std::string& out);
     int LastChanged(const Row& r, int col, int count) const;
     int DrawFrom(Row& r, int col, std::string& out);
     int EraseRowEnd(Row& r, int col, std::string& out);
@@ -144,6 +149,14 @@ private:
     bool rowDirty_[ScreenRows] = {};   // the row's sent_ changed since (a scroll or a clear)
     Look looks_[256];
     GlyphBytes glyphs_[256] = {};
+    // Short runs in other colours amid cells in the current ones, drawn after the rest
+    // of the update, together with the others in their colours.
+    struct Deferred {
+        uint8_t row, col, count, attr;
+    };
+    static constexpr int MaxDeferred = 80;
+    Deferred deferred_[MaxDeferred] = {};
+    int deferredCount_ = 0;
     std::string scrolls_;          // terminal scrolls not yet sent, already applied to sent_
     size_t scrollsStyleLength_ = 0;  // the SGR that scrolls_ starts with
     CellStyle scrollsStartStyle_;  // ... and the colours it sets

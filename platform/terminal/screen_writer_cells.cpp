@@ -18,13 +18,19 @@ constexpr int MaxGapRewrite = 8;
 }  // namespace
 
 bool ScreenWriter::FillRow(const uint8_t* cells, int row, Row& r) {
-    r.row = row;
-    r.cells = cells + row * ScreenCols * 2;
     // A row whose cells are as the last update left them, with nothing since on the terminal's side.
     uint8_t* shown = shown_ + row * ScreenCols * 2;
-    if (!rowDirty_[row] && std::memcmp(shown, r.cells, ScreenCols * 2) == 0) return false;
-    std::memcpy(shown, r.cells, ScreenCols * 2);
+    const uint8_t* now = cells + row * ScreenCols * 2;
+    if (!rowDirty_[row] && std::memcmp(shown, now, ScreenCols * 2) == 0) return false;
+    std::memcpy(shown, now, ScreenCols * 2);
     rowDirty_[row] = false;
+    return LoadRow(row, r);
+}
+
+// The row's keys and runs from display memory; false where the terminal shows it already.
+bool ScreenWriter::LoadRow(int row, Row& r) {
+    r.row = row;
+    r.cells = cells_ + row * ScreenCols * 2;
     const uint16_t* sent = sent_ + row * ScreenCols;
     bool differs = false;
     for (int c = 0; c < ScreenCols; ++c) {
@@ -40,6 +46,7 @@ bool ScreenWriter::FillRow(const uint8_t* cells, int row, Row& r) {
 
 void ScreenWriter::DrawChanges(const uint8_t* cells, std::string& out) {
     Row r;
+    deferredCount_ = 0;
     for (int row = 0; row < ScreenRows; ++row) {
         if (!FillRow(cells, row, r)) continue;
         const uint16_t* sent = sent_ + row * ScreenCols;
@@ -50,6 +57,7 @@ void ScreenWriter::DrawChanges(const uint8_t* cells, std::string& out) {
                 col += DrawFrom(r, col, out);
         }
     }
+    DrawDeferred(out);
 }
 
 // The last cell of the `count` from `col` that the terminal does not show yet.
@@ -62,6 +70,7 @@ int ScreenWriter::LastChanged(const Row& r, int col, int count) const {
 
 // Draws what the terminal lacks from `col` on; returns how many cells it took care of.
 int ScreenWriter::DrawFrom(Row& r, int col, std::string& out) {
+    if (int skipped = Defer(r, col)) return skipped;
     if (IsBlankKey(r.want[col]) && LookOfAttr(r.cells[2 * col + 1]).plainBlank) {
         if (int done = EraseRowEnd(r, col, out)) return done;
         if (int done = EraseRun(r, col, out)) return done;
