@@ -236,6 +236,20 @@ TEST(ScreenEncodings, EachTerminalGetsTheEncodingsItsEntryPromises) {
     }
 }
 
+TEST(ScreenEncodings, AWindowsShadowTakesItsColoursOnceNotOnEveryRow) {
+    for (const char* term : {"xterm-256color", "tmux-256color"}) {
+        SCOPED_TRACE(term);
+        Terminal t(term);
+        Display d = ViewerLikeDisplay();
+        t.Show(d);
+        PutWindow(d, 3, 5, 20, 73, 0x1F);  // 18 rows, each with a shadow cell at its right
+        for (int row = 4; row < 20; ++row) d.PutText(row, 7, "help text", 0x1F);
+        std::string out = t.Show(d);
+        // The window's colours, the shadow's, and the window's bottom shadow row: not two changes a row.
+        EXPECT_LE(CountCsi(out, 'm'), 4) << out;
+    }
+}
+
 TEST(ScreenEncodings, WithAutowrapNoRowsEndNeedsAMove) {
     for (const char* term : Terms) {
         SCOPED_TRACE(term);
