@@ -95,15 +95,13 @@ bool TerminfoEntry::Load(const char* term) {
     if (!term || !*term || std::strchr(term, '/') || term[0] == '.' || std::strlen(term) > 255) return false;
     int fd = OpenEntry(term);
     if (fd < 0) return false;
-    size_t got = 0;
-    while (got < MaxSize) {
-        ssize_t n = read(fd, data_ + got, MaxSize - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
+    // One read: a regular file's comes back short only at its end (an entry is at most MaxSize).
+    ssize_t n;
+    do {
+        n = read(fd, data_, MaxSize);
+    } while (n < 0 && errno == EINTR);
     close(fd);
-    return Parse(data_, got);
+    return n > 0 && Parse(data_, static_cast<size_t>(n));
 }
 
 bool TerminfoEntry::Parse(const uint8_t* data, size_t size) {
