@@ -14,7 +14,7 @@
 #include "platform/headless/headless.h"
 #include "platform/machine/bios_video.h"
 #include "platform/terminal/terminal_machine.h"
-#include "tests/platform/terminal/with_env.h"
+#include "tests/platform/terminal/scoped_env.h"
 #include "tests/platform/terminal/writer_checks.h"
 
 using namespace terminal;
@@ -50,7 +50,7 @@ struct Pty {
 };
 
 TerminalTraits XtermTraits() {
-    WithEnv term("TERM", "xterm-256color");
+    ScopedEnv term("TERM", "xterm-256color");
     return DetectTraits(-1);
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/terminal/terminal_traits.h"
-#include "tests/platform/terminal/with_env.h"
+#include "tests/platform/terminal/scoped_env.h"
 #include "tests/platform/terminal/writer_checks.h"
 
 using namespace terminal;
@@ -22,7 +22,7 @@ const char* const Terms[] = {"tmux-256color", "xterm-256color", "screen-256color
 const char* const TermsAndAnsi[] = {"tmux-256color", "xterm-256color", "screen-256color", "linux", "vt100", "ansi"};
 
 TerminalTraits TraitsOf(const char* term) {
-    WithEnv setTerm("TERM", term);
+    ScopedEnv setTerm("TERM", term);
     return DetectTraits(-1);
 }
 

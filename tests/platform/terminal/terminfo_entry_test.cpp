@@ -14,14 +14,13 @@
 
 #include "platform/terminal/terminfo_entry.h"
 #include "tests/e2e/scratch_folder.h"
-#include "tests/platform/terminal/with_env.h"
+#include "tests/platform/terminal/scoped_env.h"
 
 #ifdef TCREST_TERMINFO_LIBRARY
 #include <term.h>
 #endif
 
 using terminal::TerminfoEntry;
-using terminal_test::WithEnv;
 namespace cap = terminal::cap;
 
 namespace {
@@ -136,9 +135,9 @@ TEST(TerminfoEntry, SearchesTheEnvironmentsDatabasesFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.term);
-        WithEnv terminfo("TERMINFO", c.terminfo);
-        WithEnv homeDir("HOME", c.home ? c.home : "/nonexistent");
-        WithEnv dirs("TERMINFO_DIRS", c.dirs);
+        ScopedEnv terminfo("TERMINFO", c.terminfo);
+        ScopedEnv homeDir("HOME", c.home ? c.home : "/nonexistent");
+        ScopedEnv dirs("TERMINFO_DIRS", c.dirs);
         TerminfoEntry entry;
         EXPECT_EQ(entry.Load(c.term), c.found);
         if (c.found) {
