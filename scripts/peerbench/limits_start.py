@@ -58,6 +58,21 @@ def _read_until(run, count, timeout_s):
     return total >= count
 
 
+def _read_until_frame(run, frame, timeout_s):
+    """Reads until the screen replayed so far shows frame: slowed down (as under
+    callgrind) a program may draw it in more than one update, in other bytes."""
+    screen, stream = model.new_screen()
+    for _, data in run.chunks:
+        stream.feed(data)
+    deadline = time.monotonic() + timeout_s
+    while model.snapshot(screen) != frame:
+        if run.exited or time.monotonic() >= deadline:
+            return False
+        if run.read_once(100):
+            stream.feed(run.chunks[-1][1])
+    return True
+
+
 def start_ms(argv, env, cwd, ref):
     """ms from exec to the first full frame, or None when the frame never came."""
     data, frame = ref
@@ -88,7 +103,7 @@ def instructions(argv, env, cwd, ref, work):
             "--log-file=" + os.path.join(work, "callgrind.log")]
     run = PtyRun(tool + list(argv), env, cwd)
     try:
-        if not _read_until(run, len(ref[0]), 60.0):
+        if not _read_until_frame(run, ref[1], 60.0):
             raise RuntimeError("%s under callgrind: no first frame" % os.fsdecode(argv[0]))
         run.settle(quiet_ms=500)
         if model.first_full_frame(run.chunks, ref[1]) is None:

@@ -1,6 +1,7 @@
 """A terminal model (pyte) for the output streams: the cells of the screen,
 the first chunk after which the screen is settled, and a model screen that
-also knows REP (CSI n b) and SU/SD (CSI n S, CSI n T), which pyte lacks."""
+also knows REP (CSI n b) and SU/SD (CSI n S, CSI n T), which pyte lacks, and
+erases and scrolls in as terminals do (every cell, in the current background)."""
 import pyte
 
 from .procs import ROWS, COLS
@@ -22,10 +23,43 @@ class ModelScreen(pyte.Screen):
             super().draw(self.last_char * max(count, 1))
 
     def set_margins(self, top=None, bottom=None):
-        # CSI r resets the region and, as on a terminal, homes the cursor (pyte leaves it).
+        # CSI r (which pyte hands over as a top of 0) resets the region and, as on a
+        # terminal, homes the cursor (pyte keeps the old bottom and leaves the cursor).
+        if not top and bottom is None:
+            top = None
         super().set_margins(top, bottom)
         if top is None and bottom is None:
             self.cursor_position()
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        # Every cell of the rows erased, as on a terminal (pyte erases only the cells a row holds).
+        rows = {0: range(self.cursor.y + 1, self.lines), 1: range(self.cursor.y)}.get(how, range(self.lines))
+        for y in rows:
+            for x in range(self.columns):
+                self.buffer[y][x] = self.cursor.attrs
+        self.dirty.update(rows)
+        if how in (0, 1):
+            self.erase_in_line(how)
+
+    def index(self):
+        # A row scrolled in takes the current background, as erased cells do (bce; a
+        # writer for a terminal without bce scrolls in the default colours).
+        top, bottom = self.margins or pyte.screens.Margins(0, self.lines - 1)
+        scrolls = self.cursor.y == bottom
+        super().index()
+        if scrolls:
+            self._fill_row(bottom)
+
+    def reverse_index(self):
+        top, bottom = self.margins or pyte.screens.Margins(0, self.lines - 1)
+        scrolls = self.cursor.y == top
+        super().reverse_index()
+        if scrolls:
+            self._fill_row(top)
+
+    def _fill_row(self, y):
+        for x in range(self.columns):
+            self.buffer[y][x] = self.cursor.attrs
 
     def _scroll(self, count, up):
         x, y = self.cursor.x, self.cursor.y
