@@ -33,12 +33,9 @@ int main(int argc, char** argv) {
         }
         // The option is echoed with its control bytes as ?, so that none acts on the terminal.
         std::fputs("tcresttr: unknown option ", stderr);
-        for (const char* c = argv[i]; *c != 0; ++c) {
-            const unsigned char b = static_cast<unsigned char>(*c);
-            std::fputc(b < 0x20 || b == 0x7F ? '?' : b, stderr);
-        }
+        std::fputs(TextForStandardError(argv[i]).c_str(), stderr);
         std::fputs("\nUsage: tcresttr [--help | --version]\n", stderr);
         return 2;
     }
-    return RunOnTerminal(argc, argv, TreeMain, {"tcresttr", false});
+    return RunOnTerminal(argc, argv, TreeMain, {"tcresttr", false, nullptr, true});
 }

@@ -11,6 +11,8 @@
 #include "platform/terminal/terminal_traits.h"
 #include "platform/terminal/tty.h"
 
+std::string TextForStandardError(const char* text) { return terminal::TextForShell(text, true); }
+
 int RunOnTerminal(int argc, char** argv, void (*entry)(), const TerminalLaunch& launch) {
     SetProgramName(launch.programName);
     int ttyFd = terminal::OpenTerminal();
@@ -24,7 +26,7 @@ int RunOnTerminal(int argc, char** argv, void (*entry)(), const TerminalLaunch& 
         if (launch.needsTerminal) {
             const char* term = std::getenv("TERM");
             std::fprintf(stderr, "%s: this terminal (TERM=%s) cannot show a full screen\n", launch.programName,
-                         term ? term : "");
+                         TextForStandardError(term ? term : "").c_str());
             return 1;
         }
         // A program that can do without a screen runs as it does without a terminal.
@@ -43,7 +45,7 @@ int RunOnTerminal(int argc, char** argv, void (*entry)(), const TerminalLaunch& 
         std::free(cwd);
     }
     for (int i = 1; i < argc; ++i) config.args.emplace_back(argv[i]);
-    terminal::SetUpFrontEnd(ttyFd, traits, launch.leaveKeys);
+    terminal::SetUpFrontEnd(ttyFd, traits, launch.leaveKeys, launch.ctrlCInterrupts);
     config.devices = terminal::FrontEndDevices();
     StartPc(config);
 

@@ -240,7 +240,7 @@ void ScreenWriter::Update(const uint8_t* cells, const CursorState& cursor, std::
     int col = cursor.col < 0 ? 0 : cursor.col >= ScreenCols ? ScreenCols - 1 : cursor.col;
     if (cursor.visible) {
         int shape = cursor.block ? 1 : 0;
-        if (shape != shapeSent_) {
+        if (shapeAllowed_ && shape != shapeSent_) {
             // Blinking block or blinking underline, as the PC's cursor blinks.
             if (linuxConsole_)
                 out += cursor.block ? "\x1b[?6c" : "\x1b[?2c";

@@ -34,6 +34,8 @@ public:
     }
     // Keys that leave the program, named in the too-small notice (nullptr: none).
     void SetLeaveKeys(const char* keys) { leaveKeys_ = keys; }
+    // Whether the cursor's shape may be set: only where the terminal's own can be put back.
+    void AllowCursorShape(bool allowed) { shapeAllowed_ = allowed; }
 
     // The rectangle of rows top-bottom, columns left-right (0-based) moved up or down
     // by `lines` in display memory. Where it spans the screen's width the terminal
@@ -75,6 +77,7 @@ private:
     int termCol_ = -1;
     bool cursorShown_ = true;      // the terminal's cursor visibility as last sent
     int shapeSent_ = -1;           // 0 underline, 1 block, -1 never sent
+    bool shapeAllowed_ = true;
 };
 
 }  // namespace terminal
