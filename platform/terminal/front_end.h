@@ -44,6 +44,7 @@ struct FrontEnd {
     ReportedState reported;
     bool stateSettled = false;  // answered (or given up on): what was reported is switched
     std::string modesToSend;    // goes out before the next picture
+    bool stateToShow = false;   // settled since the last picture: the modes and the cursor shape to send
     bool shapeNoted = false;    // the writer's cursor shape change is in what the end puts back
 
     bool watchdogHasIt = false; // the watchdog thread has the front end (a host call is held up)
@@ -72,6 +73,8 @@ void Deliver();
 void ExpireKeys();
 // Takes in what comes within waitMs (-1: until something does).
 void PollInput(int waitMs);
+// A picture at once where the settled state has something to switch.
+void ShowSettledState();
 // Waits up to waitMs for the answers still due (at the end, before the modes go back).
 void AwaitAnswers(int waitMs);
 

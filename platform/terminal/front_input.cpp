@@ -25,8 +25,8 @@ void FilterForNotice(size_t from) {
     for (size_t i = from; i < front.keys.size(); ++i) {
         const PcKey key = front.keys[i];
         bool leaveKey = front.leaveKeys != nullptr && (key == EscKey || (front.afterEsc && IsY(key)));
-        if (notice && !leaveKey) continue;
         front.afterEsc = key == EscKey;
+        if (notice && !leaveKey) continue;
         front.keys[kept++] = key;
     }
     front.keys.resize(kept);
@@ -36,6 +36,8 @@ void TakeAnswers() {
     for (const std::string& answer : front.decoder.TakeAnswers()) TakeAnswer(answer, front.reported);
     if (front.reported.fenced) SettleState();
 }
+
+
 
 // What the decoder made of the input since `from` keys: answers taken, keys filtered.
 void Decoded(size_t from) {
@@ -97,7 +99,14 @@ void PollInput(int waitMs) {
         if ((keys->revents & POLLNVAL) || !ReadInput()) InputEnded();
     }
     ExpireKeys();
+    ShowSettledState();
     Deliver();
+}
+
+// Once the answers are in, what they let the screen switch goes out at once, not
+// with the program's next picture.
+void ShowSettledState() {
+    if (front.stateToShow && front.screenUp) Flush();
 }
 
 void ExpireKeys() {

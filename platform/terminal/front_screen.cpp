@@ -91,6 +91,7 @@ void SettleState() {
     front.reported.fenced = true;  // what comes later is too late
     front.decoder.SetAnswersAwaited(false);
     front.modesToSend += ModesToSwitchOn(front.reported);
+    front.stateToShow = true;
     front.writer.AllowCursorShape(front.traits.linuxConsole || front.reported.cursorStyle >= 0);
     UpdatePutBack();
 }
@@ -105,6 +106,7 @@ void Flush() {
     if (!front.stateSettled && front.askedMs >= 0 && NowMs() - front.askedMs > AnswerTimeoutMs) SettleState();
     front.out += front.modesToSend;
     front.modesToSend.clear();
+    front.stateToShow = false;
     front.writer.Update(DisplayMemory(), CursorNow(), front.out);
     if (front.writer.ShapeChanged() && !front.shapeNoted) {
         front.shapeNoted = true;

@@ -27,10 +27,11 @@ public:
     // The terminal's size; a change redraws the whole screen at the next update.
     void SetSize(int cols, int rows);
     // Forget what the terminal shows: the next update redraws everything and
-    // sets the cursor's visibility anew.
+    // sets the cursor's visibility (and its shape) anew.
     void Invalidate() {
         valid_ = false;
         cursorShown_ = true;
+        shapeSent_ = -1;
     }
     // Keys that leave the program, named in the too-small notice (nullptr: none).
     void SetLeaveKeys(const char* keys) { leaveKeys_ = keys; }

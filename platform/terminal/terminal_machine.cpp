@@ -214,6 +214,9 @@ bool StartScreen() {
     front.reported = ReportedState{};
     // The Linux console is asked nothing; its cursor's default shape comes back by its own sequence.
     front.stateSettled = front.traits.linuxConsole;
+    front.stateToShow = false;
+    front.modesToSend.clear();
+    front.afterEsc = false;
     front.shapeNoted = false;
     front.writer.AllowCursorShape(front.traits.linuxConsole);
     StartWatchdog();

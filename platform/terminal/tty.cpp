@@ -209,6 +209,9 @@ bool EnterScreen(int fd, bool alternateScreen) {
     if (tcgetattr(fd, &savedModes) != 0) return false;
     ttyFd = fd;
     alternate = alternateScreen;
+    SetScreenModes("", "");
+    sizeAsked.store(0);
+    outputClosed.store(0);
     rawModes = savedModes;
     termios& raw = rawModes;
     raw.c_iflag &= static_cast<tcflag_t>(~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF | PARMRK));

@@ -114,6 +114,7 @@ bool WatchOnce(Watch& watch) {
     size_t from = front.keys.size();
     if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) && !ReadInput()) watch.inputOff = true;  // gone: the program hangs up
     if (!watch.inputOff) ExpireKeys();
+    ShowSettledState();
     HearKeys(watch, from);
     if (!watch.inputOff && watch.graceEnd >= 0 && NowMs() >= watch.graceEnd) EndNow(watch, CtrlC);
     return true;
