@@ -20,6 +20,7 @@ namespace {
 
 constexpr int GraceMs = 100;   // how long a call held up at Ctrl-C gets to come back to the program
 constexpr PcKey EscKey{0x1B, 0x01};
+constexpr PcKey AltY{0x00, 0x15};
 
 // How the watchdog ended the program while a call was held up; the program's
 // thread finishes the end once the call is back.
@@ -72,13 +73,18 @@ bool AfterEsc(size_t i) {
     return !queue.empty() && (queue.back() & 0xFF) == 0x1B;
 }
 
+// Esc then Y; typed fast, a terminal sends them as Alt-Y, which the program has no use for.
+bool LeaveKeysEnd(const PcKey& key, size_t i) {
+    return ((key.ch == 'y' || key.ch == 'Y') && AfterEsc(i)) || key == AltY;
+}
+
 void HearKeys(Watch& watch, size_t from) {
     for (size_t i = from; i < front.keys.size() && !watch.inputOff; ++i) {
         const PcKey key = front.keys[i];
         if (key.ch == 0x1B || key.ch == 0x03) StopKey(watch);
         if (key.ch == 0x03 && front.ctrlCInterrupts) return EndNow(watch, AsSigint);
         if (key.ch == 0x03 && watch.graceEnd < 0) watch.graceEnd = NowMs() + GraceMs;
-        if (front.leaveKeys != nullptr && (key.ch == 'y' || key.ch == 'Y') && AfterEsc(i)) return EndNow(watch, LeaveKeys);
+        if (front.leaveKeys != nullptr && LeaveKeysEnd(key, i)) return EndNow(watch, LeaveKeys);
     }
 }
 

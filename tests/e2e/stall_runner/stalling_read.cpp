@@ -10,6 +10,7 @@
 //                            file TCREST_STALL_RELEASE exists: then it goes on
 //   TCREST_STALL_MODE=slow:MS  answered after MS milliseconds; one interrupted
 //                            before is given up (the call returns EINTR or starts over)
+//   TCREST_STALL_MODE=fail   answered at once with an input/output error (EIO)
 //   TCREST_STALL_HONOURS_NONBLOCK=1  a descriptor opened with O_NONBLOCK gets "no
 //                            data now" (EAGAIN) instead, as /proc/kmsg gives it
 #include <fcntl.h>
@@ -128,6 +129,7 @@ struct Mode {
     bool directories = false;   // getdents64 rather than the reads of one file
     bool holds = false;         // no signal interrupts it; goes on once `release` exists
     int slowMs = -1;            // answered after this long (-1: not at all)
+    bool fails = false;         // answered at once with EIO
     bool honoursNonBlocking = false;
     std::string release;
     struct stat target {};
@@ -142,6 +144,7 @@ bool ReadMode(Mode& mode) {
     std::string kind = how != nullptr ? how : "wait";
     if (kind.rfind("slow:", 0) == 0) mode.slowMs = std::atoi(kind.c_str() + 5);
     mode.holds = kind == "hold";
+    mode.fails = kind == "fail";
     const char* release = std::getenv("TCREST_STALL_RELEASE");
     if (mode.holds && release == nullptr) return false;
     if (release != nullptr) mode.release = release;
@@ -177,11 +180,11 @@ void TakeRequest(int listener, const Mode& mode, std::vector<Held>& held) {
     if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0) return;  // interrupted meanwhile
     uint64_t fd = request.data.args[0];
     if (!mode.directories && !IsStallingFile(request.pid, fd, mode.target)) return GoOn(listener, request.id);
-    if (mode.honoursNonBlocking && OpenedNonBlocking(request.pid, fd)) {
+    if (mode.fails || (mode.honoursNonBlocking && OpenedNonBlocking(request.pid, fd))) {
         seccomp_notif_resp response;
         std::memset(&response, 0, sizeof response);
         response.id = request.id;
-        response.error = -EAGAIN;
+        response.error = mode.fails ? -EIO : -EAGAIN;
         ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &response);
         return;
     }
