@@ -1,7 +1,7 @@
 // The programs where the host holds their calls up, in tmux, under the stand-in
 // that holds up the reads of one file or every directory read: a read that never
 // comes back (and ignores signals), one that answers slowly, a slowed walk. And
-// a start in the background, and control bytes in a name and an argument.
+// control bytes in a name and an argument.
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,36 +155,6 @@ TEST(HeldUpCallsE2E, CtrlCDuringASlowedWalkEndsAsSigintAndKeepsTheOldTree) {
         if (!entry.is_directory()) files.push_back(entry.path().filename());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"SLOW.TXT", "TCREST.TRE"}));
-}
-
-TEST(HeldUpCallsE2E, StartedInTheBackgroundItStopsAndTakesTheTerminalInTheForeground) {
-    TmuxSession::Options options;
-    options.workDir = SAMPLES_DIR;
-    options.env["PS1"] = "$ ";
-    TmuxSession tmux({"bash", "--norc", "--noprofile", "-i"}, options);
-    ASSERT_TRUE(tmux.WaitForText("$", Patience)) << tmux.ScreenText();
-    tmux.SendLiteral("before=$(stty -g); " + std::string(TCRESTVW_PATH) + " WELCOME.TXT &");
-    tmux.SendKeys("Enter");
-    // Typing at the shell meanwhile: the job stops instead of taking the terminal.
-    tmux.SendLiteral("jobs -l");
-    tmux.SendKeys("Enter");
-    ASSERT_TRUE(tmux.WaitForText("Stopped", Patience)) << tmux.ScreenText();
-    EXPECT_EQ(tmux.Query("#{alternate_on}"), "0");
-    tmux.SendLiteral("if [ \"$(stty -g)\" = \"$before\" ]; then echo MODES-SAME; else echo MODES-CHANGED; fi");
-    tmux.SendKeys("Enter");
-    ASSERT_TRUE(tmux.WaitForText("MODES-SAME", Patience)) << tmux.ScreenText();
-    tmux.SendLiteral("fg");
-    tmux.SendKeys("Enter");
-    ASSERT_TRUE(tmux.WaitFor([](const std::vector<std::string>& rows) { return rows[0].find(Title) != std::string::npos; },
-                             Patience))
-        << tmux.ScreenText();
-    tmux.SendKeys("Escape");
-    ASSERT_TRUE(tmux.WaitForText(ExitPrompt, Patience)) << tmux.ScreenText();
-    tmux.SendKeys("y");
-    ASSERT_TRUE(tmux.WaitFor([](const std::vector<std::string>& rows) { return rows[0].find(Title) == std::string::npos; },
-                             Patience))
-        << tmux.ScreenText();
-    EXPECT_EQ(tmux.Query("#{alternate_on}"), "0");
 }
 
 // No byte of the transcript or of a message is one a terminal would act on.

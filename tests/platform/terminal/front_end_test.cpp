@@ -109,7 +109,9 @@ TEST(FrontEnd, TheTerminalsOwnStateIsPutBackAsReported) {
             EXPECT_GT(running.find(c.switchedOn), asked);
         }
         for (const char* mode : {seq::AltSendsEscapeOn, seq::AlternateScrollOn}) {
-            if (c.switchedOn.find(mode) == std::string::npos) EXPECT_EQ(running.find(mode), std::string::npos) << mode;
+            if (c.switchedOn.find(mode) == std::string::npos) {
+                EXPECT_EQ(running.find(mode), std::string::npos) << mode;
+            }
         }
         EXPECT_EQ(running.find("\x1b[3 q") != std::string::npos, c.shapeSet) << testing::PrintToString(running.substr(asked));
         // No answer, whole or broken, became a key.
@@ -121,7 +123,9 @@ TEST(FrontEnd, TheTerminalsOwnStateIsPutBackAsReported) {
         ASSERT_NE(leave, std::string::npos);
         EXPECT_EQ(end.substr(0, end.find(seq::DefaultColours)), c.putBack) << testing::PrintToString(term.Received().substr(asked));
         EXPECT_EQ(end.find(" q", leave), std::string::npos);
-        if (c.answers == Answers::Libvterm) EXPECT_EQ(term.Screen().cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
+        if (c.answers == Answers::Libvterm) {
+            EXPECT_EQ(term.Screen().cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
+        }
     }
 }
 
