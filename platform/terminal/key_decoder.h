@@ -43,8 +43,9 @@ public:
 
     // Takes bytes read at `nowMs` and appends the keys they complete.
     void Feed(const char* data, size_t size, int64_t nowMs, std::vector<PcKey>& keys);
-    // Settles what waited longer than EscapeWaitMs: a lone Esc, Alt with a
-    // letter that could start a sequence, or an unfinished sequence (dropped).
+    // Settles what waited its time (EscapeWaitMs, or AnswerWaitMs for an awaited
+    // answer): a lone Esc, Alt with a letter that could start a sequence, or an
+    // unfinished sequence (dropped).
     void Expire(int64_t nowMs, std::vector<PcKey>& keys);
     // Milliseconds until Expire has something to settle; -1 when nothing waits.
     int PendingWaitMs(int64_t nowMs) const;

@@ -197,7 +197,6 @@ Devices FrontEndDevices() {
     devices.endProgram = EndProgram;
     devices.idle = Idle;
     devices.scrolled = Scrolled;
-    devices.showDisplay = FlushIfDue;
     return devices;
 }
 

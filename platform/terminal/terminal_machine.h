@@ -20,8 +20,10 @@ void SetUpFrontEnd(int ttyFd, const TerminalTraits& traits, const char* leaveKey
                    bool ctrlCInterrupts = false);
 Devices FrontEndDevices();
 
-// Raw mode and the alternate screen, the first full picture; the machine's
-// console output is shown on the display from here on. False if the
+// Raw mode and the watchdog of held-up calls; the alternate screen and the
+// first full picture come with the program's first screen. The machine's
+// console output is shown on the display from here on. Started in the
+// background, it returns only once brought to the foreground. False if the
 // terminal could not be set up.
 bool StartScreen();
 // The terminal restored and the console transcript written to the standard output.
