@@ -165,10 +165,8 @@ TEST(StopE2E, StopAndContinueFromAnInteractiveShell) {
 TEST(StopE2E, StartedInTheBackgroundItStopsAndTakesTheTerminalInTheForeground) {
     TmuxSession tmux({"bash", "--norc", "--noprofile", "-i"}, InteractiveShell());
     ASSERT_TRUE(tmux.WaitForText("$", Patience)) << tmux.ScreenText();
-    tmux.SendLiteral("before=$(stty -g); " + std::string(TCRESTVW_PATH) + " WELCOME.TXT &");
-    tmux.SendKeys("Enter");
-    // Typing at the shell meanwhile: the job stops instead of taking the terminal.
-    tmux.SendLiteral("jobs -l");
+    // The shell tells of the job's stop as soon as it happens (set -b).
+    tmux.SendLiteral("set -b; before=$(stty -g); " + std::string(TCRESTVW_PATH) + " WELCOME.TXT &");
     tmux.SendKeys("Enter");
     ASSERT_TRUE(tmux.WaitForText("Stopped", Patience)) << tmux.ScreenText();
     EXPECT_EQ(tmux.Query("#{alternate_on}"), "0");

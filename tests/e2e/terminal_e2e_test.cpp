@@ -302,8 +302,14 @@ TEST(TerminalE2E, SignalsRestoreTheTerminalAndStillEndTheProcess) {
         int signal;
         const char* name;
     };
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer answers SIGSEGV and SIGBUS with a report of its own (and exit status 1).
+    const Case cases[] = {{SIGTERM, "TERM"}, {SIGHUP, "HUP"}, {SIGINT, "INT"}, {SIGQUIT, "QUIT"},
+                          {SIGPIPE, "PIPE"}, {SIGABRT, "ABRT"}};
+#else
     const Case cases[] = {{SIGTERM, "TERM"}, {SIGHUP, "HUP"},   {SIGINT, "INT"},   {SIGQUIT, "QUIT"},
                           {SIGPIPE, "PIPE"}, {SIGSEGV, "SEGV"}, {SIGBUS, "BUS"}, {SIGABRT, "ABRT"}};
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TmuxSession tmux(DemoCommand({}), Terminal());
