@@ -1,6 +1,7 @@
 """A terminal model (pyte) for the output streams: the first chunk after
 which the screen is settled, and the cheapest encoding found for a change of
 screen, checked by replaying it through the same model."""
+import re
 import subprocess
 
 import pyte
@@ -15,9 +16,29 @@ for _i in list(range(255, 15, -1)) + list(range(15, -1, -1)):
     _INDEX256.setdefault(graphics.FG_BG_256[_i], _i)
 
 
+# What the model would draw and a terminal does not: device control strings
+# (DECRQSS) and CSI sequences with an intermediate byte (DECRQM, DECSCUSR).
+_UNDRAWN = re.compile(rb"\x1bP.*?\x1b\\|\x1b\[[0-?]*[ -/]+[@-~]", re.S)
+
+
+class _Stream(pyte.ByteStream):
+    """pyte's stream with the sequences above taken out, as a terminal takes them."""
+
+    def __init__(self, screen):
+        super().__init__(screen)
+        self._held = b""
+
+    def feed(self, data):
+        data, self._held = self._held + data, b""
+        start = data.rfind(b"\x1bP")
+        if start >= 0 and data.find(b"\x1b\\", start) < 0:
+            data, self._held = data[:start], data[start:]
+        super().feed(_UNDRAWN.sub(b"", data))
+
+
 def new_screen():
     screen = pyte.Screen(COLS, ROWS)
-    return screen, pyte.ByteStream(screen)
+    return screen, _Stream(screen)
 
 
 def _cell(ch):
