@@ -28,5 +28,6 @@ int main(int argc, char** argv) {
     launch.help = Help;
     launch.version = "TCRESTTR Version " TCREST_VERSION " July 1989";
     launch.endLine = TreeEndLine;
+    launch.ctrlCInterrupts = true;
     return RunOnTerminal(argc, argv, TreeMain, launch);
 }

@@ -4,7 +4,7 @@
 // (dos_memory), directories and find first/next (dos_directories,
 // dos_file_search), files and handles (dos_files, dos_file_names,
 // file_handles), the gathering of writes (write_gather), the temporary-file
-// register (unique_files), the guard of stalled host calls (stall_guard), the
+// register (unique_files), the watch of held-up host calls (stall_guard), the
 // last refused file calls (refused_calls) and the stand-in file of piped input
 // (stand_in_file).
 // Paths are found on the drive (platform/drive); the PC is platform/machine.

@@ -46,25 +46,19 @@ void ReadFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     if (buffers.ds != nullptr && buffers.dsSize != 0 && buffers.dsSize < count) count = buffers.dsSize;
     std::vector<uint8_t> data(count);
     std::size_t done = 0;
-    // A file that ignores O_NONBLOCK and stalls ends its read at Esc or Ctrl-C.
-    stall::Arm();
-    while (done < count) {
+    // A file that ignores O_NONBLOCK and stalls, or trickles, ends its read at Esc or
+    // Ctrl-C with what it has: the watchdog interrupts a read that waits then.
+    while (done < count && !stall::StopKeyTyped()) {
         ssize_t n = read(file->fd, data.data() + done, count - done);
-        if (n < 0 && errno == EINTR) {
-            if (stall::StopKeyTyped()) break;
-            continue;
-        }
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;  // a device with nothing more now
         if (n < 0) {
             if (done > 0) break;  // the error shows at the next read
-            int error = errno;
-            stall::Disarm();
-            return DosFail(regs, error == EBADF ? ErrInvalidHandle : ErrAccessDenied);
+            return DosFail(regs, errno == EBADF ? ErrInvalidHandle : ErrAccessDenied);
         }
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }
-    stall::Disarm();
     PutBytes(buffers.ds, regs.DS, regs.DX, data.data(), done);
     regs.AX = static_cast<uint16_t>(done);
     DosSucceed(regs);

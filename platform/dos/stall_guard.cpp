@@ -1,66 +1,90 @@
 #include "platform/dos/stall_guard.h"
 
-#include <signal.h>
-#include <time.h>
+#include <linux/futex.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
-#include <cstdint>
-
-#include "platform/machine/machine.h"
+#include <atomic>
+#include <cerrno>
 
 namespace stall {
 namespace {
 
-// A real-time signal of its own: SIGALRM and the others end the program.
-int TimerSignal() { return SIGRTMIN; }
+// The call word: bit 0 a call is under way, bit 1 the watchdog has it, bit 2 the
+// watchdog sleeps until the next call; the call's number above them.
+constexpr uint32_t Under = 1, Claimed = 2, Asleep = 4, NumberShift = 3;
 
-timer_t timer;
-bool timerMade = false;
+std::atomic<uint32_t> gWord{0};
+uint32_t gNumber = 0;                 // the program's thread's own count
+std::atomic<bool> gStopKey{false};
+std::atomic<bool> gEndsOnStopKey{false};
+bool gWatching = false;
+int gBackFd = -1;
+void (*gReleased)() = nullptr;
 
-void OnTimer(int) {}
-
-bool MakeTimer() {
-    if (timerMade) return true;
-    struct sigaction action{};
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = OnTimer;
-    action.sa_flags = 0;  // no SA_RESTART: the waiting call returns EINTR
-    if (sigaction(TimerSignal(), &action, nullptr) != 0) return false;
-    sigevent event{};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = TimerSignal();
-    timerMade = timer_create(CLOCK_MONOTONIC, &event, &timer) == 0;
-    return timerMade;
-}
-
-void SetTimer(long ms) {
-    itimerspec period{};
-    period.it_value.tv_sec = ms / 1000;
-    period.it_value.tv_nsec = ms % 1000 * 1000000;
-    period.it_interval = period.it_value;
-    timer_settime(timer, 0, &period, nullptr);
+long Futex(int op, uint32_t value) {
+    return syscall(SYS_futex, reinterpret_cast<uint32_t*>(&gWord), op, value, nullptr, nullptr, 0);
 }
 
 }  // namespace
 
-void Arm() {
-    if (TheMachine.devices.showDisplay) TheMachine.devices.showDisplay();
-    if (MakeTimer()) SetTimer(StallCheckMs);
+void Begin(bool endsOnStopKey) {
+    if (!gWatching) return;
+    gStopKey.store(false, std::memory_order_relaxed);
+    gEndsOnStopKey.store(endsOnStopKey, std::memory_order_relaxed);
+    uint32_t before = gWord.exchange((++gNumber << NumberShift) | Under);
+    if (before & Asleep) Futex(FUTEX_WAKE_PRIVATE, 1);
 }
 
-void Disarm() {
-    if (timerMade) SetTimer(0);
-}
-
-bool StopKeyTyped() {
-    Disarm();
-    TheMachine.devices.waitInput(0);
-    bool stop = false;
-    for (uint16_t key : TheMachine.keys) {
-        auto ch = static_cast<uint8_t>(key & 0xFF);
-        if (ch == 0x1B || ch == 0x03) stop = true;
+void End() {
+    if (!gWatching) return;
+    uint32_t under = (gNumber << NumberShift) | Under;
+    if (gWord.compare_exchange_strong(under, gNumber << NumberShift)) return;
+    // The watchdog has the front end: tell it the call is back, and wait for it.
+    uint64_t one = 1;
+    while (write(gBackFd, &one, sizeof one) < 0 && errno == EINTR) {
     }
-    if (!stop && timerMade) SetTimer(StallCheckMs);
-    return stop;
+    for (uint32_t word = gWord.load(); word & Claimed; word = gWord.load()) Futex(FUTEX_WAIT_PRIVATE, word);
+    if (gReleased != nullptr) gReleased();
+}
+
+bool StopKeyTyped() { return gStopKey.load(std::memory_order_relaxed); }
+
+bool StartWatching(void (*released)()) {
+    if (gWatching) return true;
+    gBackFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (gBackFd < 0) return false;
+    gReleased = released;
+    gWatching = true;
+    return true;
+}
+
+bool Watching() { return gWatching; }
+
+uint32_t CallWord() { return gWord.load(); }
+
+bool InCall(uint32_t word) { return (word & Under) != 0; }
+
+void SleepUntilCall(uint32_t word) {
+    if (InCall(word) || !gWord.compare_exchange_strong(word, word | Asleep)) return;
+    Futex(FUTEX_WAIT_PRIVATE, word | Asleep);
+}
+
+bool Claim(uint32_t word) { return InCall(word) && !(word & Claimed) && gWord.compare_exchange_strong(word, word | Claimed); }
+
+bool ClaimedCallEndsOnStopKey() { return gEndsOnStopKey.load(std::memory_order_relaxed); }
+
+void NoteStopKey() { gStopKey.store(true, std::memory_order_relaxed); }
+
+int CallBackFd() { return gBackFd; }
+
+void Release() {
+    uint64_t count;
+    while (read(gBackFd, &count, sizeof count) > 0) {
+    }
+    gWord.store(gWord.load() & ~(Claimed | Under));
+    Futex(FUTEX_WAKE_PRIVATE, 1);
 }
 
 }  // namespace stall

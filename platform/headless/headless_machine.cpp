@@ -56,8 +56,6 @@ void WaitInput(int timeoutMs) {
 
 void Tick() {}
 
-void ShowDisplay() {}
-
 void Tone(uint16_t divisor) { S().toneLog.push_back(divisor); }
 
 void PortTouched(uint16_t port, uint8_t value, bool write) {
@@ -110,7 +108,7 @@ void Boot(const Setup& setup) {
     config.args = setup.args;
     config.screenUp = true;
     // Scrolls are seen in display memory alone.
-    config.devices = Devices{WaitInput, Tick, Tone, PortTouched, ConsoleOut, LocalTimeCs, EndProgram, Idle, nullptr, ShowDisplay};
+    config.devices = Devices{WaitInput, Tick, Tone, PortTouched, ConsoleOut, LocalTimeCs, EndProgram, Idle, nullptr};
     StartPc(config);
     for (const Key& key : setup.keys) PushKey(key.ch, key.scan);
     oldDrive.reset();  // the previous machine's drive goes once the new machine is up

@@ -19,7 +19,6 @@ int64_t NoClock() { return 0; }
 void NoEnd(int) {}
 void NoIdle(int) {}
 void NoScroll(bool, int, uint8_t, int, int, int, int) {}
-void NoShow() {}
 
 // A front end that leaves a device out gets one that does nothing.
 Devices Completed(Devices d) {
@@ -32,7 +31,6 @@ Devices Completed(Devices d) {
     if (!d.endProgram) d.endProgram = NoEnd;
     if (!d.idle) d.idle = NoIdle;
     if (!d.scrolled) d.scrolled = NoScroll;
-    if (!d.showDisplay) d.showDisplay = NoShow;
     return d;
 }
 

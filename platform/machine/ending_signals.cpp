@@ -14,23 +14,34 @@ constexpr int EndingCount = sizeof EndingSignals / sizeof EndingSignals[0];
 constexpr int SentEndings = 9;
 
 void (*volatile gSteps[StepCount])() = {};
+bool gHolding = false;   // held back by HoldUntilCaught, until Catch
+struct sigaction gBefore[EndingCount];
 // A stack of its own, so that a crash from an overflowed stack still gets its clean-up.
 alignas(16) char gStack[64 * 1024];
 
 void OnEndingSignal(int sig) {
     const int savedErrno = errno;
     RunSteps();
-    // Then the signal's default action, once this returns (a crash faults again).
-    signal(sig, SIG_DFL);
+    // What was there before takes the signal once this returns (a crash faults again);
+    // an ignored crash signal gets its default action.
+    for (int i = 0; i < EndingCount; ++i) {
+        if (EndingSignals[i] != sig) continue;
+        struct sigaction after = gBefore[i];
+        if (after.sa_handler == SIG_IGN) {
+            after = {};
+            after.sa_handler = SIG_DFL;
+        }
+        sigaction(sig, &after, nullptr);
+    }
     raise(sig);
     errno = savedErrno;
 }
 
-void AddEnding(sigset_t& set) {
+}  // namespace
+
+void AddEndingSignals(sigset_t& set) {
     for (int sig : EndingSignals) sigaddset(&set, sig);
 }
-
-}  // namespace
 
 void SetStep(Step step, void (*run)()) { gSteps[step] = run; }
 
@@ -45,15 +56,31 @@ void Catch() {
 
     struct sigaction action{};
     sigemptyset(&action.sa_mask);
-    AddEnding(action.sa_mask);   // one clean-up at a time
+    AddEndingSignals(action.sa_mask);   // one clean-up at a time
     action.sa_handler = OnEndingSignal;
     action.sa_flags = SA_ONSTACK;
+    // Held back while the handler goes in: a signal ignored before is ignored again
+    // (which drops it if it came meanwhile) before any could reach the handler. Let
+    // go after it, held back before or not: a front end may hold them until Catch.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    AddEndingSignals(ending);
+    sigprocmask(SIG_BLOCK, &ending, &before);
     for (int i = 0; i < EndingCount; ++i) {
-        struct sigaction before;
-        sigaction(EndingSignals[i], nullptr, &before);
-        if (i < SentEndings && before.sa_handler == SIG_IGN) continue;
-        sigaction(EndingSignals[i], &action, nullptr);
+        sigaction(EndingSignals[i], &action, &gBefore[i]);
+        if (i < SentEndings && gBefore[i].sa_handler == SIG_IGN) sigaction(EndingSignals[i], &gBefore[i], nullptr);
     }
+    for (int sig : EndingSignals) sigdelset(&before, sig);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    gHolding = false;
+}
+
+bool HoldUntilCaught(const sigset_t& alsoHeld, sigset_t& before) {
+    sigset_t held = alsoHeld;
+    AddEndingSignals(held);
+    if (sigprocmask(SIG_BLOCK, &held, &before) != 0) return false;
+    gHolding = true;
+    return true;
 }
 
 void RunSteps() {
@@ -61,13 +88,22 @@ void RunSteps() {
         if (run != nullptr) run();
 }
 
-Held::Held() {
+void RunStep(Step step) {
+    if (void (*run)() = gSteps[step]) run();
+}
+
+Held::Held() : holding_(gHolding) {
     sigset_t ending;
     sigemptyset(&ending);
-    AddEnding(ending);
+    AddEndingSignals(ending);
     sigprocmask(SIG_BLOCK, &ending, &before_);
 }
 
-Held::~Held() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+Held::~Held() {
+    // Caught meanwhile: the hold until Catch is over, and does not come back with the mask.
+    if (holding_ && !gHolding)
+        for (int sig : EndingSignals) sigdelset(&before_, sig);
+    sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
 
 }  // namespace ending

@@ -20,10 +20,22 @@ void SetStep(Step step, void (*run)());
 
 // Puts the handler in, once: on every ending signal, except those sent from
 // outside that the parent had ignored (nohup, a background job), which stay ignored.
+// One call per signal, with the ending signals held back meanwhile; after it they
+// are let through on the calling thread, whoever held them back before.
 void Catch();
+
+// Adds every ending signal to `set`.
+void AddEndingSignals(sigset_t& set);
+
+// Holds the ending signals (and `alsoHeld`) back on the calling thread, in one call,
+// until Catch lets the ending ones through: a front end that puts the handler in
+// after its first frame loses none that comes before. `before`: the mask before.
+bool HoldUntilCaught(const sigset_t& alsoHeld, sigset_t& before);
 
 // The steps, in order, as the handler runs them. Async-signal-safe.
 void RunSteps();
+// One step alone (a front end that ends the program while a host call is held up). Async-signal-safe.
+void RunStep(Step step);
 
 // Holds every ending signal back while it lives.
 class Held {
@@ -35,6 +47,7 @@ public:
 
 private:
     sigset_t before_;
+    bool holding_;
 };
 
 }  // namespace ending

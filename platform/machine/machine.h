@@ -68,10 +68,6 @@ struct Devices {
     // screen) moved up or down by `lines`, fewer than the rectangle's height; the
     // rows left behind were blanked in attribute `attr`.
     void (*scrolled)(bool up, int lines, uint8_t attr, int top, int left, int bottom, int right);
-    // A host call that may wait (a file read) comes next: the front end brings
-    // itself up to date with display memory if a refresh is due. (A call that does
-    // wait is interrupted by the stall guard, and its first key check shows it all.)
-    void (*showDisplay)();
 };
 
 // How a machine is set up at boot.

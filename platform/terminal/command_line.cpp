@@ -1,18 +1,13 @@
 // The one option syntax of the programs' host command lines; see command_line.h.
 #include "platform/terminal/command_line.h"
 
+#include "platform/terminal/shell_text.h"
+
 #include <cstring>
 
 namespace terminal {
 
-std::string Printable(const std::string& word) {
-    std::string text = word;
-    for (char& c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) c = '?';
-    }
-    return text;
-}
+std::string Printable(const std::string& word) { return TextForShell(word, true); }
 
 CommandLine ReadCommandLine(int argc, char** argv, std::size_t mostOperands, const char* operandName) {
     CommandLine line;

@@ -208,94 +208,111 @@ void KeyDecoder::Feed(const char* data, size_t size, int64_t nowMs, std::vector<
     if (pending_.size() > 4096) pending_.clear();
 }
 
+// An unfinished answer gets longer while answers are awaited; anything else EscapeWaitMs.
+int KeyDecoder::WaitMs() const {
+    bool answerBegun = pending_.size() > 2 && pending_[0] == Esc &&
+                       (pending_[1] == 'P' || (pending_[1] == '[' && pending_[2] == '?'));
+    return answersAwaited_ && answerBegun ? AnswerWaitMs : EscapeWaitMs;
+}
+
 void KeyDecoder::Expire(int64_t nowMs, std::vector<PcKey>& keys) {
-    if (!pending_.empty() && nowMs - lastByteMs_ >= EscapeWaitMs) Decode(true, keys);
+    if (!pending_.empty() && nowMs - lastByteMs_ >= WaitMs()) Decode(true, keys);
 }
 
 int KeyDecoder::PendingWaitMs(int64_t nowMs) const {
     if (pending_.empty()) return -1;
-    int64_t left = lastByteMs_ + EscapeWaitMs - nowMs;
+    int64_t left = lastByteMs_ + WaitMs() - nowMs;
     return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// A byte from 80h at the front: a whole UTF-8 character (typed text), or 8-bit
+// Meta where it has an Alt key (xterm's default input), else dropped. False when
+// the rest of a character is still on its way.
+bool KeyDecoder::DecodeHighByte(bool settle, std::vector<PcKey>& keys) {
+    auto first = static_cast<unsigned char>(pending_[0]);
+    size_t len = Utf8Length(first);
+    if (len == 0) {
+        if (uint8_t alt = MetaAltScan(first)) keys.push_back({0, alt});
+        pending_.erase(0, 1);
+        return true;
+    }
+    size_t have = 1;
+    while (have < len && have < pending_.size() && (static_cast<unsigned char>(pending_[have]) & 0xC0) == 0x80)
+        ++have;
+    if (have < len && have == pending_.size() && !settle) return false;
+    if (have < len) {
+        if (uint8_t alt = have == 1 ? MetaAltScan(first) : 0) keys.push_back({0, alt});
+        pending_.erase(0, have);
+        return true;
+    }
+    uint32_t cp = first & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(pending_[k]) & 0x3F);
+    pending_.erase(0, len);
+    // Outside a UTF-8 locale the character is dropped; else its code page 437 character, if it has one.
+    int ch = utf8_ ? CharOfCodePoint(cp) : 0;
+    if (ch >= 0x80) keys.push_back({static_cast<uint8_t>(ch), 0});
+    return true;
+}
+
+// Esc at the front: a key of the table, a whole sequence that is no key (an
+// unknown key, a mouse report, a terminal's answer), Alt with a key, or a lone
+// Esc. False when more bytes may still change what it is.
+bool KeyDecoder::DecodeEscape(bool settle, std::vector<PcKey>& keys) {
+    bool longerPossible = false;
+    const KeySequence* match = LongestMatch(pending_, longerPossible);
+    int length = SequenceLength(pending_);
+    if (longerPossible && !settle) return false;
+    size_t matchLength = match ? std::strlen(match->bytes) : 0;
+    if (length > 0) {
+        if (match && matchLength == static_cast<size_t>(length))
+            keys.push_back(match->key);
+        else
+            KeepAnswer(static_cast<size_t>(length));
+        pending_.erase(0, static_cast<size_t>(length));
+        return true;
+    }
+    if (length == 0 && !settle) return false;
+    if (length == 0 && pending_.size() > 2) {
+        pending_.clear();  // an unfinished sequence
+        return true;
+    }
+    // Esc and one byte (or an ordinary byte after it): Alt with it, or Esc and then that key.
+    if (match && matchLength == 2) {
+        keys.push_back(match->key);
+        pending_.erase(0, 2);
+    } else {
+        keys.push_back(KeyOfByte(Esc));
+        pending_.erase(0, 1);
+    }
+    return true;
+}
+
+// A terminal's answer to a query (a device control string, or a private CSI
+// sequence such as a mode report or the device attributes) is kept for the
+// front end; other sequences are dropped.
+void KeyDecoder::KeepAnswer(size_t length) {
+    bool answer = pending_[1] == 'P' || (pending_[1] == '[' && length > 2 && pending_[2] == '?');
+    if (answer && length <= MaxAnswerLength && answers_.size() < MaxAnswers) answers_.push_back(pending_.substr(0, length));
 }
 
 void KeyDecoder::Decode(bool settle, std::vector<PcKey>& keys) {
     while (!pending_.empty()) {
         auto first = static_cast<unsigned char>(pending_[0]);
         if (first >= 0x80) {
-            // A byte outside a whole UTF-8 sequence is no typed character: it is
-            // 8-bit Meta where it has an Alt key (xterm's default input), else dropped.
-            size_t len = Utf8Length(first);
-            if (len == 0) {
-                if (uint8_t alt = MetaAltScan(first)) keys.push_back({0, alt});
-                pending_.erase(0, 1);
-                continue;
-            }
-            size_t have = 1;
-            while (have < len && have < pending_.size() && (static_cast<unsigned char>(pending_[have]) & 0xC0) == 0x80)
-                ++have;
-            if (have < len && have == pending_.size() && !settle) return;  // the rest is on its way
-            if (have < len) {
-                if (uint8_t alt = have == 1 ? MetaAltScan(first) : 0) keys.push_back({0, alt});
-                pending_.erase(0, have);
-                continue;
-            }
-            uint32_t cp = first & (0x7F >> len);
-            for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(pending_[k]) & 0x3F);
-            pending_.erase(0, len);
-            // Typed text outside ASCII as its code page 437 character, if it has one
-            // (outside a UTF-8 locale the character is dropped).
-            int ch = utf8_ ? CharOfCodePoint(cp) : 0;
-            if (ch >= 0x80) keys.push_back({static_cast<uint8_t>(ch), 0});
-            continue;
-        }
-        if (first != Esc) {
-            if (first == 0x0A && lineFeedIsEnter_)
-                keys.push_back({0x0D, 0x1C});
-            else
-                keys.push_back(KeyOfByte(first));
-            pending_.erase(0, 1);
-            continue;
-        }
-        bool longerPossible = false;
-        const KeySequence* match = LongestMatch(pending_, longerPossible);
-        int length = SequenceLength(pending_);
-        if (longerPossible && !settle) return;
-        size_t matchLength = match ? std::strlen(match->bytes) : 0;
-        if (length > 0) {
-            // A whole sequence: a key if the table has it, else dropped whole
-            // (unknown keys, mouse reports, answers to queries).
-            if (match && matchLength == static_cast<size_t>(length)) keys.push_back(match->key);
-            pending_.erase(0, static_cast<size_t>(length));
-            continue;
-        }
-        if (length == 0) {
-            if (!settle) return;
-            if (pending_.size() == 1) {
-                keys.push_back(KeyOfByte(Esc));  // a lone Esc
-                pending_.clear();
-            } else if (pending_.size() == 2) {
-                // Esc and one byte that could have begun a sequence: Alt with it, or Esc and the key.
-                if (match && matchLength == 2) {
-                    keys.push_back(match->key);
-                    pending_.clear();
-                } else {
-                    keys.push_back(KeyOfByte(Esc));
-                    pending_.erase(0, 1);
-                }
-            } else {
-                pending_.clear();  // an unfinished sequence
-            }
-            continue;
-        }
-        // Esc followed by an ordinary byte: Alt with it, or Esc and then that key.
-        if (match && matchLength == 2) {
-            keys.push_back(match->key);
-            pending_.erase(0, 2);
+            if (!DecodeHighByte(settle, keys)) return;
+        } else if (first == Esc) {
+            if (!DecodeEscape(settle, keys)) return;
         } else {
-            keys.push_back(KeyOfByte(Esc));
+            keys.push_back(first == 0x0A && lineFeedIsEnter_ ? PcKey{0x0D, 0x1C} : KeyOfByte(first));
             pending_.erase(0, 1);
         }
     }
+}
+
+std::vector<std::string> KeyDecoder::TakeAnswers() {
+    std::vector<std::string> taken;
+    taken.swap(answers_);
+    return taken;
 }
 
 }  // namespace terminal

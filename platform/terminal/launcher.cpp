@@ -17,10 +17,13 @@
 #include "platform/terminal/command_line.h"
 #include "platform/terminal/launch_plan.h"
 #include "platform/terminal/piped_input.h"
+#include "platform/terminal/shell_text.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_machine.h"
 #include "platform/terminal/terminal_traits.h"
 #include "platform/terminal/tty.h"
+
+std::string TextForStandardError(const char* text) { return terminal::TextForShell(text, true); }
 
 namespace {
 
@@ -91,7 +94,7 @@ bool OpenScreenTerminal(const TerminalLaunch& launch, int& ttyFd, terminal::Term
         if (launch.needsTerminal) {
             const char* term = std::getenv("TERM");
             std::fprintf(stderr, "%s: this terminal (TERM=%s) cannot show a full screen\n", launch.programName,
-                         term ? term : "");
+                         TextForStandardError(term ? term : "").c_str());
             return false;
         }
         // A program that can do without a screen runs as it does without a terminal.
@@ -138,7 +141,7 @@ int RunOnTerminal(int argc, char** argv, void (*entry)(), const TerminalLaunch& 
     if (gPlan.end.piped && piped < 0) return 1;
 
     MachineConfig config = ConfigFor(ttyFd, traits);
-    terminal::SetUpFrontEnd(ttyFd, traits, launch.leaveKeys);
+    terminal::SetUpFrontEnd(ttyFd, traits, launch.leaveKeys, launch.ctrlCInterrupts);
     config.devices = terminal::FrontEndDevices();
     config.devices.endProgram = EndProgram;
     StartPc(config);

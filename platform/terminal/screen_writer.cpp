@@ -250,7 +250,7 @@ void ScreenWriter::PlaceCursor(const CursorState& cursor, std::string& out) {
         return;
     }
     int shape = cursor.block ? 1 : 0;
-    if (shape != shapeSent_) {
+    if (shapeAllowed_ && shape != shapeSent_) {
         // Blinking block or blinking underline, as the PC's cursor blinks.
         if (linuxConsole_)
             out += cursor.block ? seq::LinuxBlock : seq::LinuxUnderline;

@@ -33,13 +33,16 @@ public:
     // The terminal's size; a change redraws the whole screen at the next update.
     void SetSize(int cols, int rows);
     // Forget what the terminal shows: the next update redraws everything and
-    // sets the cursor's visibility anew.
+    // sets the cursor's visibility (and its shape) anew.
     void Invalidate() {
         valid_ = false;
         cursorShown_ = true;
+        shapeSent_ = -1;
     }
     // Keys that leave the program, named in the too-small notice (nullptr: none).
     void SetLeaveKeys(const char* keys) { leaveKeys_ = keys; }
+    // Whether the cursor's shape may be set: only where the terminal's own can be put back.
+    void AllowCursorShape(bool allowed) { shapeAllowed_ = allowed; }
 
     // The rectangle of rows top-bottom, columns left-right (0-based) moved up or down
     // by `lines` in display memory. Where it spans the screen's width the terminal
@@ -169,6 +172,7 @@ private:
     CursorSpot at_;                // the terminal's cursor
     bool cursorShown_ = true;      // the terminal's cursor visibility as last sent
     int shapeSent_ = -1;           // 0 underline, 1 block, -1 never sent
+    bool shapeAllowed_ = true;
 };
 
 }  // namespace terminal

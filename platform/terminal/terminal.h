@@ -44,7 +44,12 @@ struct TerminalLaunch {
     // The line after "PROGRAM: " that the end leaves on the standard error, or "" for
     // none; asked at every end of the program that has not left one of its own.
     std::string (*endLine)(const RunEnd& end) = nullptr;
+    bool ctrlCInterrupts = false;     // Ctrl-C while the program works ends it as SIGINT does
 };
+
+// Text from outside (an argument, a name) as it may go to the standard error:
+// every byte a terminal would act on shown as '?'.
+std::string TextForStandardError(const char* text);
 
 // Reads the options (-h/--help and -V/--version answer on the standard output, an
 // unknown one or too many operands get the usage on the standard error and exit

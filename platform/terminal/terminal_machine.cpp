@@ -6,43 +6,16 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "platform/machine/bios_video.h"
 #include "platform/machine/end_message.h"
-#include "platform/terminal/glyphs.h"
-#include "platform/terminal/key_decoder.h"
-#include "platform/terminal/screen_writer.h"
+#include "platform/terminal/front_end.h"
 #include "platform/terminal/tty.h"
+#include "platform/terminal/watchdog.h"
 
 namespace terminal {
-namespace {
-
-constexpr int RefreshIntervalMs = 16;   // about 60 pictures a second while the program works
-constexpr int BellGroupMs = 150;        // tones closer than this are one burst: one bell
-
-struct FrontEnd {
-    int ttyFd = -1;
-    TerminalTraits traits;
-    bool screenUp = false;
-    int inputFd = -1;           // where keys come from: the terminal, or the standard input
-    bool inputEnded = false;    // the standard input is at its end: every wait gets Enter
-    ScreenWriter writer;
-    KeyDecoder decoder;
-    std::string out;
-    std::vector<PcKey> keys;
-    int64_t lastFlushMs = 0;
-    int64_t lastToneMs = 0;
-    int64_t lastEmptyPollMs = -1;   // when a short wait last ended without a key
-    int ticksSinceWait = 0;         // interrupt calls and port accesses since the last wait
-    bool toneSeen = false;
-    std::string transcript;
-    bool pendingCr = false;     // a CR on its way to the standard output (CR LF becomes LF)
-    bool lineOpen = false;      // the standard output's last line has no line end yet
-};
 
 FrontEnd front;
 
@@ -58,97 +31,17 @@ int64_t CoarseNowMs() {
     return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
 }
 
-void TakeSize() {
-    int cols = ScreenCols, rows = ScreenRows;
-    if (TerminalSize(front.ttyFd, cols, rows)) front.writer.SetSize(cols, rows);
-}
-
-CursorState CursorNow() {
-    const Machine& m = TheMachine;
-    CursorState cursor;
-    cursor.row = m.cursorRow;
-    cursor.col = m.cursorCol;
-    cursor.visible = (m.cursorStart & 0x20) == 0;
-    // A cursor that starts in the upper half of the cell is a block, else an underline.
-    int cellLines = m.videoMode == 7 ? 14 : 8;
-    cursor.block = (m.cursorStart & 0x1F) < cellLines / 2;
-    return cursor;
-}
-
-void Flush() {
-    if (!front.screenUp) return;
-    if (TakeResize()) TakeSize();
-    if (ResumeScreen()) front.writer.Invalidate();
-    front.out.clear();
-    TakeScreenSetUp(front.out);
-    front.writer.Update(DisplayMemory(), CursorNow(), front.out);
-    if (front.writer.ShapeChanged()) NoteCursorShapeChanged(front.traits.linuxConsole);
-    if (!front.out.empty()) WriteAll(front.ttyFd, front.out.data(), front.out.size());
-    front.lastFlushMs = CoarseNowMs();
-}
-
-void Deliver() {
-    for (const PcKey& key : front.keys) PushKey(key.ch, key.scan);
-    front.keys.clear();
-}
-
-// The terminal went away under the program: end as a hang-up does.
-[[noreturn]] void HangUp() {
+void HangUp() {
     FinishFrontEnd();
     signal(SIGHUP, SIG_DFL);
     raise(SIGHUP);
     _exit(129);
 }
 
-// Reads what the input has; false at its end.
-bool ReadInput() {
-    char buffer[4096];
-    ssize_t n = read(front.inputFd, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-    if (n <= 0) return false;
-    front.decoder.Feed(buffer, static_cast<size_t>(n), NowMs(), front.keys);
-    Deliver();
-    return true;
-}
+namespace {
 
-void InputEnded() {
-    if (front.screenUp) HangUp();
-    front.inputEnded = true;
-}
-
-// Takes in what comes within waitMs (-1: until something does): keys into the
-// queue, a resize onto the display. The decoder's pending sequences shorten the wait.
-void PollInput(int waitMs) {
-    int pending = front.decoder.PendingWaitMs(NowMs());
-    if (pending >= 0 && (waitMs < 0 || pending < waitMs)) waitMs = pending;
-    // Input that has ended is left out; the signal pipe alone (or nothing) then keeps the wait.
-    bool input = front.inputFd >= 0 && !front.inputEnded;
-    pollfd fds[2];
-    nfds_t count = 0;
-    pollfd* signals = nullptr;
-    pollfd* keys = nullptr;
-    if (SignalPipeFd() >= 0) {
-        signals = &fds[count++];
-        *signals = {SignalPipeFd(), POLLIN, 0};
-    }
-    if (input) {
-        keys = &fds[count++];
-        *keys = {front.inputFd, POLLIN, 0};
-    }
-    if (poll(fds, count, waitMs) < 0) {
-        if (errno != EINTR && keys) InputEnded();
-        return;
-    }
-    if (signals && (signals->revents & POLLIN) && TakeResize()) {
-        TakeSize();
-        Flush();
-    }
-    if (keys && (keys->revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
-        if ((keys->revents & POLLNVAL) || !ReadInput()) InputEnded();
-    }
-    front.decoder.Expire(NowMs(), front.keys);
-    Deliver();
-}
+constexpr int BellGroupMs = 150;        // tones closer than this are one burst: one bell
+constexpr int EndAnswerWaitMs = 250;    // at an end, how long after the queries their answers may still come
 
 // Waits up to timeoutMs (-1: for ever) until a key is in the queue, keeping the
 // display up to date with resizes meanwhile.
@@ -195,10 +88,23 @@ void Idle(int ms) {
     for (int64_t now = NowMs(); now < deadline; now = NowMs()) PollInput(static_cast<int>(deadline - now));
 }
 
+// A program whose Ctrl-C while it works ends it as SIGINT does: what was typed
+// meanwhile is read (without waiting) and a Ctrl-C among it raises SIGINT.
+void HearCtrlCWhileWorking() {
+    pollfd typed{front.inputFd, POLLIN, 0};
+    if (front.inputFd < 0 || front.inputEnded || poll(&typed, 1, 0) <= 0) return;
+    if (!ReadInput()) return;
+    for (const PcKey& key : front.keys)
+        if (key.ch == 0x03) raise(SIGINT);
+    Deliver();
+}
+
 // A picture while the program works without waiting, at most every RefreshIntervalMs:
 // a screen that the program builds in a few steps goes out once, when it waits.
 void FlushIfDue() {
-    if (front.screenUp && CoarseNowMs() - front.lastFlushMs >= RefreshIntervalMs) Flush();
+    if (!front.screenUp || CoarseNowMs() - front.lastFlushMs < RefreshIntervalMs) return;
+    Flush();
+    if (front.ctrlCInterrupts) HearCtrlCWhileWorking();
 }
 
 void Tick() {
@@ -227,22 +133,19 @@ void Scrolled(bool up, int lines, uint8_t attr, int top, int left, int bottom, i
 }
 
 // One character of console output to the standard output, as Unix text:
-// CR LF as LF, code page 437 characters as their glyphs.
+// CR LF as LF, the other characters as the shell may get them.
 void WriteStdout(uint8_t ch) {
     if (front.pendingCr) {
         front.pendingCr = false;
         if (ch != 0x0A) fputc('\r', stdout);
     }
     front.lineOpen = ch != 0x0A;
-    if (ch == 0x0D) {
+    if (ch == 0x0D)
         front.pendingCr = true;
-    } else if (ch < 0x80) {
-        fputc(ch, stdout);
-    } else if (front.traits.utf8) {
-        fputs(GlyphUtf8(ch), stdout);
-    } else {
-        fputc(GlyphAscii(ch), stdout);
-    }
+    else if (ch == 0x0A)
+        fputc('\n', stdout);
+    else
+        fputs(ConsoleCharForShell(ch, front.traits.utf8).c_str(), stdout);
 }
 
 void ConsoleOut(uint8_t ch) {
@@ -267,9 +170,11 @@ void EndProgram(int code) { EndOnTerminal(code); }
 
 }  // namespace
 
-void SetUpFrontEnd(int ttyFd, const TerminalTraits& traits, const char* leaveKeys) {
+void SetUpFrontEnd(int ttyFd, const TerminalTraits& traits, const char* leaveKeys, bool ctrlCInterrupts) {
     front.ttyFd = ttyFd;
     front.traits = traits;
+    front.leaveKeys = leaveKeys;
+    front.ctrlCInterrupts = ctrlCInterrupts;
     front.writer.Configure(traits.depth, traits.utf8, traits.linuxConsole);
     front.writer.SetEncodings(traits.encodings);
     front.writer.SetLeaveKeys(leaveKeys);
@@ -294,7 +199,6 @@ Devices FrontEndDevices() {
     devices.endProgram = EndProgram;
     devices.idle = Idle;
     devices.scrolled = Scrolled;
-    devices.showDisplay = FlushIfDue;
     return devices;
 }
 
@@ -306,42 +210,27 @@ bool StartScreen() {
     TheMachine.screenUp = true;
     TakeSize();
     front.writer.Invalidate();
+    front.firstFrameOut = false;
+    front.askedMs = -1;
+    front.reported = ReportedState{};
+    // The Linux console is asked nothing; its cursor's default shape comes back by its own sequence.
+    front.stateSettled = front.traits.linuxConsole;
+    front.stateToShow = false;
+    front.modesToSend.clear();
+    front.afterEsc = false;
+    front.shapeNoted = false;
+    front.writer.AllowCursorShape(front.traits.linuxConsole);
+    StartWatchdog();
     // The first picture waits for the program's first screen: its first wait for a
     // key, or the first periodic refresh, whichever comes first.
     front.lastFlushMs = CoarseNowMs();
     return true;
 }
 
-std::string TranscriptForShell(const std::string& transcript, bool utf8) {
-    std::string text;
-    bool lineHasText = false;
-    for (char c : transcript) {
-        auto ch = static_cast<uint8_t>(c);
-        switch (ch) {
-        case 0x0D:
-            break;
-        case 0x0A:
-            if (lineHasText) text += '\n';
-            lineHasText = false;
-            break;
-        case 0x07:  // the bell rang while the screen was up
-            break;
-        case 0x08:
-        case 0x09:
-            text += static_cast<char>(ch);
-            break;
-        default:
-            text += utf8 ? GlyphUtf8(ch) : std::string(1, GlyphAscii(ch));
-            lineHasText = true;
-            break;
-        }
-    }
-    if (lineHasText) text += '\n';
-    return text;
-}
-
 void FinishFrontEnd() {
     if (front.screenUp) {
+        // Answers still on their way would reach the shell as typed text.
+        AwaitAnswers(EndAnswerWaitMs);
         front.screenUp = false;
         TheMachine.screenUp = false;
         LeaveScreen();
@@ -356,7 +245,7 @@ void FinishFrontEnd() {
     front.lineOpen = false;
     fflush(stdout);
     if (!EndMessage().empty()) {
-        const std::string line = std::string(ProgramName()) + ": " + EndMessage() + "\n";
+        const std::string line = std::string(ProgramName()) + ": " + TextForShell(EndMessage(), front.traits.utf8) + "\n";
         ClearEndMessage();
         WriteAll(STDERR_FILENO, line.data(), line.size());
     }

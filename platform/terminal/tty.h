@@ -1,5 +1,5 @@
 // The controlling terminal: raw mode and the alternate screen while the program
-// runs, and the user's own settings back on every end, signals included.
+// runs, and the user's own settings back on every end, signals and stops included.
 #pragma once
 
 #include <cstddef>
@@ -10,23 +10,32 @@ namespace terminal {
 // Opens the controlling terminal for reading and writing; -1 if there is none.
 int OpenTerminal();
 
-// Raw mode and the signal handlers; the alternate screen (where the terminal has
-// one) and the modes for Alt and the mouse wheel with the first picture (see
-// TakeScreenSetUp). False if the terminal's modes cannot be read (then nothing was changed).
+// Raw mode, the ending signals held back until CatchSignals. A program started in
+// the background stops here (SIGTTOU) until it is brought to the foreground: the
+// terminal is never taken from the job that has it. False if the terminal's modes
+// cannot be read or set (then nothing was changed).
 bool EnterScreen(int fd, bool alternateScreen);
-// After a stop and continue in the foreground: raw mode again, the alternate screen
-// and the modes with the next picture. True when the caller must redraw everything.
+// What sets the screen up (the alternate screen), for the first frame's write.
+std::string ScreenSetUp();
+// Once the first frame is out: the handlers of the signals (the ending ones, resize,
+// continue, stop) in, and what arrived meanwhile taken.
+void CatchSignals();
+// After a stop and continue in the foreground: raw mode, the alternate screen
+// and the modes again, the screen cleared. True when the caller must redraw everything.
 bool ResumeScreen();
 // Back to the terminal's own modes and main screen, the cursor shown and the
 // default colours, typed-ahead input discarded. Safe to call more than once.
 void LeaveScreen();
 bool ScreenEntered();
-// Appends what sets the screen up (the alternate screen, the modes), once after
-// EnterScreen and after each ResumeScreen: it goes out with the next picture.
-void TakeScreenSetUp(std::string& out);
+// The terminal's foreground process group is this process's (true where it cannot be told).
+bool InForeground();
 
-// The cursor's shape was changed: give the terminal's own back at the end.
-void NoteCursorShapeChanged(bool linuxConsole);
+// What the screen switched on (sent again after a stop) and what puts the
+// terminal back at the end (sent by every end, signals included).
+void SetScreenModes(const std::string& switchedOn, const std::string& putBack);
+// The terminal was asked to resize from cols x rows to toCols x toRows: at the
+// end, if it still has the size asked for, it is asked to go back.
+void SetSizeToPutBack(int cols, int rows, int toCols, int toRows);
 
 // Readable after each SIGWINCH and SIGCONT (for poll); TakeResize drains it and tells
 // whether the size may have changed since the last call.
@@ -38,5 +47,8 @@ bool TerminalSize(int fd, int& cols, int& rows);
 
 // write() until everything is out (or the terminal is gone).
 void WriteAll(int fd, const char* data, size_t size);
+// The same from the watchdog thread: a restore that begins meanwhile waits for the
+// write to end, and after it nothing more goes out. False once the restore has begun.
+bool WriteFromWatchdog(int fd, const char* data, size_t size);
 
 }  // namespace terminal

@@ -2,9 +2,16 @@
 the first chunk after which the screen is settled, and a model screen that
 also knows REP (CSI n b) and SU/SD (CSI n S, CSI n T), which pyte lacks, and
 erases and scrolls in as terminals do (every cell, in the current background)."""
+import re
+
 import pyte
 
 from .procs import ROWS, COLS
+
+
+# What the model would draw and a terminal does not: device control strings
+# (DECRQSS) and CSI sequences with an intermediate byte (DECRQM, DECSCUSR).
+_UNDRAWN = re.compile(rb"\x1bP.*?\x1b\\|\x1b\[[0-?]*[ -/]+[@-~]", re.S)
 
 
 class ModelScreen(pyte.Screen):
@@ -79,7 +86,21 @@ class ModelScreen(pyte.Screen):
 
 
 class ModelStream(pyte.ByteStream):
+    """pyte's stream with REP and SU/SD, and with what a terminal draws nothing
+    for (below) taken out, as a terminal takes it."""
+
     csi = dict(pyte.ByteStream.csi, b="repeat_last", S="scroll_up", T="scroll_down")
+
+    def __init__(self, screen):
+        super().__init__(screen)
+        self._held = b""
+
+    def feed(self, data):
+        data, self._held = self._held + data, b""
+        start = data.rfind(b"\x1bP")
+        if start >= 0 and data.find(b"\x1b\\", start) < 0:
+            data, self._held = data[:start], data[start:]
+        super().feed(_UNDRAWN.sub(b"", data))
 
 
 def new_screen():

@@ -1,6 +1,6 @@
 // The viewer where the host holds it up, in tmux: a file whose read stalls
 // (run under a stand-in that stalls the reads of one file, as a FUSE or network
-// file's can), and a stop and continue from an interactive shell.
+// file's can), a stop and continue from an interactive shell, and a start in the background.
 #include <signal.h>
 #include <unistd.h>
 
@@ -108,33 +108,24 @@ pid_t ChildOf(int shell) {
     return pid;
 }
 
-TEST(StopE2E, StopAndContinueFromAnInteractiveShell) {
+TmuxSession::Options InteractiveShell() {
     TmuxSession::Options options;
     options.workDir = SAMPLES_DIR;
     options.env["PS1"] = "$ ";
-    TmuxSession tmux({"bash", "--norc", "--noprofile", "-i"}, options);
-    ASSERT_TRUE(tmux.WaitForText("$", Patience)) << tmux.ScreenText();
-    tmux.SendLiteral("before=$(stty -g); " + std::string(TCRESTVW_PATH) + " WELCOME.TXT");
-    tmux.SendKeys("Enter");
-    ASSERT_TRUE(tmux.WaitForText(Title, Patience)) << tmux.ScreenText();
-    pid_t viewer = ChildOf(tmux.PanePid());
-    ASSERT_GT(viewer, 0);
+    return options;
+}
 
-    // Stopped from outside; the shell takes the terminal back in its own modes.
-    ASSERT_EQ(kill(viewer, SIGSTOP), 0);
-    ASSERT_TRUE(tmux.WaitForText("Stopped", Patience)) << tmux.ScreenText();
+// `fg` at the shell: the viewer's whole screen again.
+void BackToTheForeground(TmuxSession& tmux) {
     tmux.SendLiteral("fg");
     tmux.SendKeys("Enter");
-    // The whole screen again, and keys act at once.
     ASSERT_TRUE(tmux.WaitFor([](const std::vector<std::string>& rows) { return rows[0].find(Title) != std::string::npos; },
                              Patience))
         << tmux.ScreenText();
-    EXPECT_EQ(tmux.Query("#{alternate_on}"), "1");
-    tmux.SendKeys("PageDown");
-    ASSERT_TRUE(tmux.WaitFor([](const std::vector<std::string>& rows) {
-        return rows[2].find("Top line number is..     16") != std::string::npos;
-    }, Patience)) << tmux.ScreenText();
-    EXPECT_EQ(tmux.ScreenText().find("[6~"), std::string::npos) << "no key is echoed";
+}
+
+// Esc then Y, and the shell's terminal as it was before the viewer (in $before).
+void LeaveWithModesAsBefore(TmuxSession& tmux) {
     tmux.SendKeys("Escape");
     ASSERT_TRUE(tmux.WaitForText(ExitPrompt, Patience)) << tmux.ScreenText();
     tmux.SendKeys("y");
@@ -146,6 +137,45 @@ TEST(StopE2E, StopAndContinueFromAnInteractiveShell) {
     tmux.SendKeys("Enter");
     ASSERT_TRUE(tmux.WaitFor([](const std::vector<std::string>& rows) { return HasRow(rows, "MODES-SAME"); }, Patience))
         << tmux.ScreenText();
+}
+
+TEST(StopE2E, StopAndContinueFromAnInteractiveShell) {
+    TmuxSession tmux({"bash", "--norc", "--noprofile", "-i"}, InteractiveShell());
+    ASSERT_TRUE(tmux.WaitForText("$", Patience)) << tmux.ScreenText();
+    tmux.SendLiteral("before=$(stty -g); " + std::string(TCRESTVW_PATH) + " WELCOME.TXT");
+    tmux.SendKeys("Enter");
+    ASSERT_TRUE(tmux.WaitForText(Title, Patience)) << tmux.ScreenText();
+    pid_t viewer = ChildOf(tmux.PanePid());
+    ASSERT_GT(viewer, 0);
+
+    // Stopped from outside; the shell takes the terminal back in its own modes.
+    ASSERT_EQ(kill(viewer, SIGSTOP), 0);
+    ASSERT_TRUE(tmux.WaitForText("Stopped", Patience)) << tmux.ScreenText();
+    // The whole screen again, and keys act at once.
+    BackToTheForeground(tmux);
+    EXPECT_EQ(tmux.Query("#{alternate_on}"), "1");
+    tmux.SendKeys("PageDown");
+    ASSERT_TRUE(tmux.WaitFor([](const std::vector<std::string>& rows) {
+        return rows[2].find("Top line number is..     16") != std::string::npos;
+    }, Patience)) << tmux.ScreenText();
+    EXPECT_EQ(tmux.ScreenText().find("[6~"), std::string::npos) << "no key is echoed";
+    LeaveWithModesAsBefore(tmux);
+}
+
+TEST(StopE2E, StartedInTheBackgroundItStopsAndTakesTheTerminalInTheForeground) {
+    TmuxSession tmux({"bash", "--norc", "--noprofile", "-i"}, InteractiveShell());
+    ASSERT_TRUE(tmux.WaitForText("$", Patience)) << tmux.ScreenText();
+    // The shell tells of the job's stop as soon as it happens (set -b).
+    tmux.SendLiteral("set -b; before=$(stty -g); " + std::string(TCRESTVW_PATH) + " WELCOME.TXT &");
+    tmux.SendKeys("Enter");
+    ASSERT_TRUE(tmux.WaitForText("Stopped", Patience)) << tmux.ScreenText();
+    EXPECT_EQ(tmux.Query("#{alternate_on}"), "0");
+    tmux.SendLiteral("if [ \"$(stty -g)\" = \"$before\" ]; then echo STILL-SAME; else echo TAKEN; fi");
+    tmux.SendKeys("Enter");
+    ASSERT_TRUE(tmux.WaitFor([](const std::vector<std::string>& rows) { return HasRow(rows, "STILL-SAME"); }, Patience))
+        << tmux.ScreenText();
+    BackToTheForeground(tmux);
+    LeaveWithModesAsBefore(tmux);
 }
 
 }  // namespace

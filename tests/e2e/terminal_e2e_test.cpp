@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -56,6 +57,24 @@ pid_t DemoPid(TmuxSession& tmux) {
     pid_t pid = 0;
     children >> pid;
     return pid;
+}
+
+// How often the process's own thread has gone to sleep: it went back to its wait
+// once the count grows after a key.
+long SleepsOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atol(line.c_str() + 24);
+    return -1;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        if (done()) return true;
+        usleep(10000);
+    }
+    return done();
 }
 
 bool HasRow(const std::vector<std::string>& rows, const std::string& row) {
@@ -232,10 +251,15 @@ TEST(TerminalE2E, ResizeToSmallerShowsANoticeAndBackTheWholeScreen) {
     tmux.Resize(80, 24);
     ASSERT_TRUE(tmux.WaitForText("80x25", Timeout)) << tmux.ScreenText();
     EXPECT_FALSE(tmux.ScreenText().find(Title) != std::string::npos);
-    // The program goes on meanwhile.
+    // The program goes on meanwhile, but a key typed at the notice is dropped (the
+    // demo names no keys to leave by): once the demo has read it, it never arrives.
+    const long switches = SleepsOf(DemoPid(tmux));
     tmux.SendKeys("q");
+    ASSERT_TRUE(WaitUntil([&] { return SleepsOf(DemoPid(tmux)) > switches; }, Timeout));
     tmux.Resize(80, 25);
-    ASSERT_TRUE(tmux.WaitForText("KEY #1: 71", Timeout)) << tmux.ScreenText();
+    ASSERT_TRUE(tmux.WaitForText("KEY #0: --", Timeout)) << tmux.ScreenText();
+    tmux.SendKeys("r");
+    ASSERT_TRUE(tmux.WaitForText("KEY #1: 72", Timeout)) << tmux.ScreenText();
     std::vector<std::string> after = tmux.Screen();
     for (int row = 0; row < 24; ++row) EXPECT_EQ(after[static_cast<size_t>(row)], before[static_cast<size_t>(row)]) << row;
 
@@ -278,8 +302,14 @@ TEST(TerminalE2E, SignalsRestoreTheTerminalAndStillEndTheProcess) {
         int signal;
         const char* name;
     };
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer answers SIGSEGV and SIGBUS with a report of its own (and exit status 1).
+    const Case cases[] = {{SIGTERM, "TERM"}, {SIGHUP, "HUP"}, {SIGINT, "INT"}, {SIGQUIT, "QUIT"},
+                          {SIGPIPE, "PIPE"}, {SIGABRT, "ABRT"}};
+#else
     const Case cases[] = {{SIGTERM, "TERM"}, {SIGHUP, "HUP"},   {SIGINT, "INT"},   {SIGQUIT, "QUIT"},
                           {SIGPIPE, "PIPE"}, {SIGSEGV, "SEGV"}, {SIGBUS, "BUS"}, {SIGABRT, "ABRT"}};
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TmuxSession tmux(DemoCommand({}), Terminal());

@@ -130,9 +130,10 @@ TEST(TerminalKindsE2E, TooSmallNoticeSaysHowToLeave) {
     EXPECT_TRUE(HasRow(tmux.Screen(), "MODES-SAME")) << tmux.ScreenText();
 }
 
-// What the viewer sends: the modes for Alt and the wheel on while the screen is
-// up (the terminal's own saved first) and back at the end; the alternate screen
-// only where terminfo has one.
+// What the viewer sends: its questions about the terminal's own state after the
+// first frame (never before it), no mode switched where the terminal reported
+// nothing (tmux answers only the device attributes; the Linux console is asked
+// nothing), and the alternate screen only where terminfo has one.
 TEST(TerminalKindsE2E, ModesAndAlternateScreenFollowTheTerminal) {
     struct Case {
         const char* term;
@@ -163,12 +164,17 @@ TEST(TerminalKindsE2E, ModesAndAlternateScreenFollowTheTerminal) {
             sent = ReadAll(log);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        size_t on = sent.find("\x1b[?1036;1007s\x1b[?1036h\x1b[?1007h");
-        size_t back = sent.find("\x1b[?1007l\x1b[?1036l\x1b[?1036;1007r");
-        ASSERT_NE(on, std::string::npos);
-        ASSERT_NE(back, std::string::npos);
-        EXPECT_LT(on, sent.find(Title));
-        EXPECT_GT(back, sent.rfind(Title));
+        const std::string questions = "\x1bP$q q\x1b\\\x1b[?1036$p\x1b[?1007$p\x1b[c";
+        size_t asked = sent.find(questions);
+        if (c.alternate) {
+            ASSERT_NE(asked, std::string::npos);
+            EXPECT_GT(asked, sent.find(Title));
+        } else {
+            EXPECT_EQ(asked, std::string::npos);
+        }
+        for (const char* mode : {"\x1b[?1036h", "\x1b[?1007h", "\x1b[?1036l", "\x1b[?1007l", "\x1b[?1036;1007"})
+            EXPECT_EQ(sent.find(mode), std::string::npos) << "a mode the terminal did not report is left alone";
+        EXPECT_EQ(sent.find(" q\x1b["), std::string::npos) << "no cursor style is set";
         EXPECT_EQ(sent.find("\x1b[?1000"), std::string::npos) << "no mouse reports are asked for";
         EXPECT_EQ(sent.find("\x1b[?1049h") != std::string::npos, c.alternate);
     }

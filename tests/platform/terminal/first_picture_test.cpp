@@ -68,7 +68,7 @@ TEST(FirstPicture, TheScreensSetUpGoesOutWithTheFirstPicture) {
     std::string first = pty.Take(1000);
     size_t alternate = first.find("\x1b[?1049h");
     size_t title = first.find("TALLOWCREST - VIEW FILE Function");
-    EXPECT_EQ(first.find("\x1b[?1036;1007s"), 0u) << "the terminal's own modes saved first";
+    EXPECT_EQ(first.find("\x1b[?1036h"), std::string::npos) << "no mode switched before the terminal reports it";
     ASSERT_NE(alternate, std::string::npos);
     ASSERT_NE(title, std::string::npos);
     EXPECT_LT(alternate, title);

@@ -212,3 +212,62 @@ TEST(KeyDecoder, WithoutUtf8HighBytesAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The terminal's answers to the front end's queries are kept whole for it and
+// never become keys, however they arrive.
+TEST(KeyDecoder, AnswersAreKeptAndNeverKeys) {
+    struct AnswerCase {
+        const char* what;
+        std::vector<std::string> reads;
+        std::vector<std::string> answers;
+        std::vector<PcKey> keys;
+        bool awaited = true;   // answers are awaited (the queries went out)
+    };
+    const AnswerCase answerCases[] = {
+        {"cursor style, modes and device attributes",
+         {"\x1bP1$r2 q\x1b\\\x1b[?1036;2$y\x1b[?1007;1$y\x1b[?64;1;2c"},
+         {"\x1bP1$r2 q\x1b\\", "\x1b[?1036;2$y", "\x1b[?1007;1$y", "\x1b[?64;1;2c"}, {}},
+        {"keys around an answer", {"a\x1b[?1;2cb"}, {"\x1b[?1;2c"}, {Ch('a', 0x1E), Ch('b', 0x30)}},
+        {"an answer split across reads", {"\x1bP1$r", "2 q\x1b", "\\"}, {"\x1bP1$r2 q\x1b\\"}, {}},
+        {"an answer split by a pause, while awaited", {"\x1bP1$r", "2 q\x1b\\q"}, {"\x1bP1$r2 q\x1b\\"}, {Ch('q', 0x10)}},
+        {"other sequences are no answers", {"\x1b[12;40R\x1b]11;rgb:0/0/0\a"}, {}, {}},
+        {"an unfinished answer is dropped whole", {"\x1b[?1036;"}, {}, {}},
+        {"a mode report ends the wait of nothing else", {"\x1b[?1036;2$y\x1b"}, {"\x1b[?1036;2$y"}, {Esc}},
+    };
+    for (const AnswerCase& c : answerCases) {
+        SCOPED_TRACE(c.what);
+        KeyDecoder decoder;
+        decoder.SetAnswersAwaited(c.awaited);
+        std::vector<PcKey> keys;
+        int64_t now = 1000;
+        for (const std::string& read : c.reads) {
+            decoder.Expire(now, keys);
+            decoder.Feed(read.data(), read.size(), now, keys);
+            now += 100;  // longer than a lone Esc waits, shorter than an answer may
+        }
+        decoder.Expire(now + terminal::AnswerWaitMs, keys);
+        EXPECT_EQ(Describe(keys), Describe(c.keys));
+        EXPECT_EQ(decoder.TakeAnswers(), c.answers);
+        EXPECT_TRUE(decoder.TakeAnswers().empty());
+    }
+}
+
+TEST(KeyDecoder, AnUnfinishedAnswerWaitsLongerOnlyWhileAnswersAreAwaited) {
+    for (bool awaited : {false, true}) {
+        SCOPED_TRACE(awaited ? "awaited" : "not awaited");
+        KeyDecoder decoder;
+        decoder.SetAnswersAwaited(awaited);
+        std::vector<PcKey> keys;
+        decoder.Feed("\x1b[?1036;", 8, 100, keys);
+        EXPECT_EQ(decoder.PendingWaitMs(100), awaited ? terminal::AnswerWaitMs : terminal::EscapeWaitMs);
+        // A lone Esc, and Esc with one byte, wait as long as ever.
+        KeyDecoder other;
+        other.SetAnswersAwaited(awaited);
+        other.Feed("\x1bP", 2, 100, keys);
+        EXPECT_EQ(other.PendingWaitMs(100), terminal::EscapeWaitMs);
+    }
+}
+
+}  // namespace

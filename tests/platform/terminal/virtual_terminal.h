@@ -38,6 +38,8 @@ public:
         vterm_set_size(vt_, rows, cols);
     }
     void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+    // Where the terminal's own output (its answers to queries) goes.
+    void SetOutput(VTermOutputCallback* callback, void* user) { vterm_output_set_callback(vt_, callback, user); }
 
     VTermScreenCell Cell(int row, int col) const {
         VTermScreenCell cell{};

@@ -1,0 +1,123 @@
+// The pictures: display memory brought to the terminal, and what goes out with
+// the first of them (the screen's set-up, a request to grow, the queries of the
+// terminal's own state) and after it (the signal handlers).
+#include <poll.h>
+
+#include <algorithm>
+
+#include "platform/machine/bios_video.h"
+#include "platform/machine/machine.h"
+#include "platform/terminal/front_end.h"
+#include "platform/terminal/tty.h"
+
+namespace terminal {
+namespace {
+
+constexpr int GrowWaitMs = 300;         // how long a terminal asked to grow gets to do it
+constexpr int AnswerTimeoutMs = 1000;   // answers later than this are given up on
+
+CursorState CursorNow() {
+    const Machine& m = TheMachine;
+    CursorState cursor;
+    cursor.row = m.cursorRow;
+    cursor.col = m.cursorCol;
+    cursor.visible = (m.cursorStart & 0x20) == 0;
+    // A cursor that starts in the upper half of the cell is a block, else an underline.
+    int cellLines = m.videoMode == 7 ? 14 : 8;
+    cursor.block = (m.cursorStart & 0x1F) < cellLines / 2;
+    return cursor;
+}
+
+void Send(const std::string& bytes) {
+    if (bytes.empty()) return;
+    if (front.watchdogHasIt)
+        WriteFromWatchdog(front.ttyFd, bytes.data(), bytes.size());
+    else
+        WriteAll(front.ttyFd, bytes.data(), bytes.size());
+}
+
+void UpdatePutBack() {
+    SetScreenModes(ModesToSwitchOn(front.reported),
+                   SequencesToPutBack(front.reported, front.writer.ShapeChanged(), front.traits.linuxConsole));
+}
+
+// A terminal smaller than the screen is asked once, at the start, to grow to
+// it; the first picture waits a little for the resize that follows.
+void AskToGrow() {
+    int cols = 0, rows = 0;
+    if (!TerminalSize(front.ttyFd, cols, rows) || (cols >= ScreenCols && rows >= ScreenRows)) return;
+    int toCols = std::max(cols, ScreenCols), toRows = std::max(rows, ScreenRows);
+    front.out += ResizeRequest(toCols, toRows);
+    SetSizeToPutBack(cols, rows, toCols, toRows);
+    Send(front.out);
+    front.out.clear();
+    if (front.watchdogHasIt) return;  // the resize, if it comes, shows at a later picture
+    CatchSignals();
+    int64_t deadline = NowMs() + GrowWaitMs;
+    for (int64_t now = NowMs(); now < deadline && SignalPipeFd() >= 0; now = NowMs()) {
+        pollfd resize{SignalPipeFd(), POLLIN, 0};
+        if (poll(&resize, 1, static_cast<int>(deadline - now)) > 0 && TakeResize()) {
+            TakeSize();
+            if (!front.writer.TooSmall()) break;
+        }
+    }
+}
+
+// Before the first picture: the screen's set-up, and the request to grow where it is too small.
+void SetUpFirstFrame() {
+    front.out += ScreenSetUp();
+    if (front.writer.TooSmall()) AskToGrow();
+}
+
+// After the first picture: the queries, which the Linux console does not know
+// (its Esc P sets a palette colour), and the device attributes last.
+void AskForState() {
+    if (front.stateSettled) return;
+    front.out += StateQueries();
+    front.askedMs = NowMs();
+    front.decoder.SetAnswersAwaited(true);
+}
+
+}  // namespace
+
+void TakeSize() {
+    int cols = ScreenCols, rows = ScreenRows;
+    if (TerminalSize(front.ttyFd, cols, rows)) front.writer.SetSize(cols, rows);
+}
+
+void SettleState() {
+    if (front.stateSettled) return;
+    front.stateSettled = true;
+    front.reported.fenced = true;  // what comes later is too late
+    front.decoder.SetAnswersAwaited(false);
+    front.modesToSend += ModesToSwitchOn(front.reported);
+    front.stateToShow = true;
+    front.writer.AllowCursorShape(front.traits.linuxConsole || front.reported.cursorStyle >= 0);
+    UpdatePutBack();
+}
+
+void Flush() {
+    if (!front.screenUp) return;
+    if (TakeResize()) TakeSize();
+    if (ResumeScreen()) front.writer.Invalidate();
+    front.out.clear();
+    const bool first = !front.firstFrameOut;
+    if (first) SetUpFirstFrame();
+    if (!front.stateSettled && front.askedMs >= 0 && NowMs() - front.askedMs > AnswerTimeoutMs) SettleState();
+    front.out += front.modesToSend;
+    front.modesToSend.clear();
+    front.stateToShow = false;
+    front.writer.Update(DisplayMemory(), CursorNow(), front.out);
+    if (front.writer.ShapeChanged() && !front.shapeNoted) {
+        front.shapeNoted = true;
+        UpdatePutBack();
+    }
+    if (first) AskForState();
+    Send(front.out);
+    front.firstFrameOut = true;
+    // The signal handlers go in after the first picture, from the program's thread (whose mask holds them).
+    if (!front.watchdogHasIt) CatchSignals();
+    front.lastFlushMs = CoarseNowMs();
+}
+
+}  // namespace terminal
