@@ -1,23 +1,31 @@
-// DOS paths resolved through directory descriptors: each name is looked up in
-// the directory reached so far and opened relative to it without following a
-// symbolic link; a link is read and its target walked the same way from the
-// root's descriptor or the link's own directory, so no step ever leaves the root.
+// The walk (see drive_walk.h): DOS paths resolved through directory
+// descriptors. Each name is looked up in the directory reached so far and
+// opened relative to it without following a symbolic link; a link is read and
+// its target walked the same way from the root's descriptor or the link's own
+// directory, so no step ever leaves the root.
+#include "platform/drive/drive_walk.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
-#include "platform/drive/drive_paths.h"
 #include "platform/drive/dos_path.h"
+#include "platform/drive/drive_root.h"
 #include "platform/machine/machine.h"
 
 namespace drive {
 namespace {
 
-constexpr int MostLinks = 40;   // as the host allows in one lookup
+// Every link followed while one path is resolved counts against one budget,
+// `hops`, passed down through the recursion (Step -> WalkHost -> Step): a chain
+// or a loop of links ends after MostLinks however it nests, as the host's own
+// lookup ends after 40.
+constexpr int MostLinks = 40;
 constexpr int DirFlags = O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int PathFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
@@ -112,6 +120,9 @@ bool Step(Chain& chain, const std::string& part, Names names, int& hops) {
         chain.Push(fd, part, readable);
         return true;
     }
+    // O_NOFOLLOW makes the open fail with ELOOP exactly where the name is a
+    // symbolic link: a directory costs one call, and only a name that is not
+    // one (another spelling, a link, a file) is looked at further.
     if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) return false;
     std::string found = part;
     struct stat st;
@@ -129,6 +140,24 @@ bool Step(Chain& chain, const std::string& part, Names names, int& hops) {
     std::string target;
     if (!S_ISLNK(st.st_mode) || ++hops > MostLinks || !ReadLink(chain.fd(), found, target)) return false;
     return WalkHost(chain, target, hops);
+}
+
+// The part of an absolute link target below the drive root; false when it lies outside.
+bool LinkTargetBelowRoot(const std::string& target, std::string& rest) { return AbsoluteBelowRoot(target, rest); }
+
+// A relative link target from the end of `from` that climbs above the root on
+// its way: where it ends when that is inside the root, as a path below it.
+// The host resolves the path by name here, outside the root too; that is safe
+// because the answer only picks where the walk starts again: it re-enters from
+// the root's descriptor, name by name, and checks every step as any other.
+bool ClimbsBackBelowRoot(const Chain& from, const std::string& target, std::string& rest) {
+    std::string path = RootPath();
+    for (std::size_t i = 0; i < from.depth(); ++i) path += "/" + from.name(i);
+    char* real = realpath((path + "/" + target).c_str(), nullptr);
+    if (real == nullptr) return false;
+    std::string place = real;
+    std::free(real);
+    return AbsoluteBelowRoot(place, rest);
 }
 
 // Whether a relative link target, read name by name from `depth` levels below
@@ -153,7 +182,6 @@ bool StartHostPath(Chain& chain, std::string& path) {
     if (!path.empty() && path[0] == '/') {
         if (!LinkTargetBelowRoot(path, rest)) return false;
     } else if (Climbs(path, chain.depth())) {
-        // Only the way outside is taken by name; inside, the walk goes on from the root's descriptor.
         if (!ClimbsBackBelowRoot(chain, path, rest)) return false;
     } else {
         return true;
