@@ -1,6 +1,7 @@
 #include "platform/dos/dos.h"
 
 #include "platform/dos/command_tail.h"
+#include "platform/dos/critical_error.h"
 #include "platform/dos/dos_clock.h"
 #include "platform/dos/dos_console.h"
 #include "platform/dos/dos_directories.h"
@@ -14,6 +15,7 @@ namespace {
 
 // INT 21h: the function in AH picks the service.
 void DosCall(CpuRegs& regs, const CallBuffers& buffers) {
+    critical::BeginCall(HighByte(regs.AX));
     files::BeforeDosCall(regs);
     switch (HighByte(regs.AX)) {
     case 0x02: case 0x06: case 0x08: case 0x30: case 0x4C:
@@ -47,5 +49,6 @@ void StartPc(const MachineConfig& config) {
     WriteCommandTail(config.args);
     ResetFiles();
     ResetDirectorySearches();
+    drive::SetFaultHandler(critical::Abort);
     InitDrive(config.driveRoot, config.startDir);
 }

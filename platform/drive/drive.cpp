@@ -1,13 +1,55 @@
 // The start of drive C:: the root opened, then the start directory entered
-// from it by the walk.
+// from it.
 #include "platform/drive/drive.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/machine/end_message.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+[[noreturn]] void Unreachable(const std::string& hostStartDir, int error) {
+    const std::string where = hostStartDir.empty() ? "the current directory" : hostStartDir;
+    FailProgram(1, "cannot start in " + where + ": " + std::strerror(error));
+}
+
+// The names of a host path below the root.
+drive::Dir NamesOf(const std::string& rest) {
+    drive::Dir names;
+    std::size_t start = 0;
+    while (start < rest.size()) {
+        std::size_t slash = rest.find('/', start);
+        if (slash == std::string::npos) slash = rest.size();
+        if (slash > start) names.push_back(rest.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return names;
+}
+
+}  // namespace
 
 void InitDrive(const std::string& hostRoot, const std::string& hostStartDir) {
     using namespace drive;
     OpenRoot(hostRoot);
-    std::string rest;
-    if (!StartBelowRoot(hostStartDir, rest)) return;
-    // The start directory's real place, entered name by name from the root.
+    SetGivenNames(TheMachine.config.args);
+    std::string real, rest;
+    if (!RealStartPath(hostStartDir, real)) Unreachable(hostStartDir, errno);
+    if (!AbsoluteBelowRoot(real, rest)) return;
+    Dir names = NamesOf(rest);
+    if (names.empty()) return;
+    bool readable = true;
+    int fd = OpenFromRoot(names, O_RDONLY | O_NONBLOCK | O_DIRECTORY, false);
+    if (fd < 0 && errno == EACCES) {
+        readable = false;
+        fd = OpenFromRoot(names, O_PATH | O_DIRECTORY, false);
+    }
+    if (fd < 0 && errno == ENOTDIR) return;   // a file: no directory to start in
+    if (fd < 0) Unreachable(hostStartDir, errno);
     Chain dir;
-    if (EnterHostPath(dir, rest)) SetCurrentDir(dir);
+    dir.Become(std::move(names), fd, readable);
+    SetCurrentDir(dir);
 }

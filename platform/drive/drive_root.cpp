@@ -1,14 +1,17 @@
 // The drive root (see drive_root.h): its descriptor and host path, the
-// current directory and the chains of directory descriptors.
+// current directory, and the chains that lead down from the root.
 #include "platform/drive/drive_root.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
-#include <cstring>
 
-#include "platform/machine/machine.h"
+#include "platform/drive/beneath.h"
+#include "platform/drive/dir_stats.h"
+#include "platform/drive/host_fault.h"
 
 namespace drive {
 namespace {
@@ -44,12 +47,12 @@ std::string MakeAbsolute(const std::string& path) {
     return result + path;
 }
 
-std::string RealPath(const std::string& path) {
-    char* real = realpath(path.c_str(), nullptr);
-    if (real == nullptr) return path;
-    std::string result = real;
-    std::free(real);
-    return result;
+bool RealPath(const std::string& path, std::string& real) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return false;
+    real = resolved;
+    std::free(resolved);
+    return true;
 }
 
 void TrimSlashes(std::string& path) {
@@ -72,89 +75,157 @@ bool Below(const std::string& root, const std::string& path, std::string& rest) 
     return true;
 }
 
-}  // namespace
-
-// The root's descriptor is shared by every chain: where it was last read is not known.
-Chain::Step Chain::RootStep() { return {gRootFd, std::string(), false, gRootReadable, false}; }
-
-Chain::Chain() : steps_{RootStep()} {}
-
-bool Chain::StatAt(std::size_t level, struct stat& st) const {
-    const Step& step = steps_[level];
-    if (!step.statKnown) step.statKnown = fstat(step.fd, &step.st) == 0;
-    if (step.statKnown) st = step.st;
-    return step.statKnown;
+// The first `count` names joined as a host path below the root.
+std::string Joined(const Dir& names, std::size_t count) {
+    std::string path;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) path += '/';
+        path += names[i];
+    }
+    return path;
 }
 
-bool Chain::FollowCurrent(const std::string& name) {
-    const std::vector<Step>& current = gCurrent.steps_;
-    std::size_t level = steps_.size();
-    if (this == &gCurrent || level >= current.size() || current[level].name != name) return false;
-    for (std::size_t i = 0; i < level; ++i) {
-        if (steps_[i].fd != current[i].fd) return false;
+// The stat of the directory `name` in `parent` (both "" for the root): the one
+// kept, else the host's of `at` in `fd`, then kept.
+bool StatOf(const std::string& parent, const std::string& name, int fd, const char* at, struct stat& st) {
+    const std::string path = parent.empty() ? name : parent + "/" + name;
+    if (RecallDirStat(path, st)) return true;
+    if (fstatat(fd, at, &st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
+        CheckFault(errno);
+        return false;
     }
-    steps_.push_back(current[level]);
-    steps_.back().owned = false;
+    RememberDirStat(parent, name, st, false);
     return true;
 }
 
-Chain::~Chain() {
-    while (!atRoot()) Pop();
-}
+}  // namespace
 
-Chain::Chain(Chain&& other) noexcept : steps_(std::move(other.steps_)) {
-    other.steps_ = {RootStep()};
+Chain::Chain() : fd_(gRootFd), readable_(gRootReadable) {}
+
+Chain::~Chain() { Close(); }
+
+Chain::Chain(Chain&& other) noexcept
+    : names_(std::move(other.names_)), fd_(other.fd_), owned_(other.owned_), readable_(other.readable_),
+      unread_(other.unread_) {
+    other.names_.clear();
+    other.fd_ = gRootFd;
+    other.owned_ = false;
+    other.readable_ = gRootReadable;
 }
 
 Chain& Chain::operator=(Chain&& other) noexcept {
     if (this != &other) {
-        while (!atRoot()) Pop();
-        steps_ = std::move(other.steps_);
-        other.steps_ = {RootStep()};
+        Close();
+        names_ = std::move(other.names_);
+        fd_ = other.fd_;
+        owned_ = other.owned_;
+        readable_ = other.readable_;
+        unread_ = other.unread_;
+        other.names_.clear();
+        other.fd_ = gRootFd;
+        other.owned_ = false;
+        other.readable_ = gRootReadable;
     }
     return *this;
 }
 
-Dir Chain::dir() const {
-    Dir names;
-    for (std::size_t i = 1; i < steps_.size(); ++i) names.push_back(steps_[i].name);
-    return names;
+void Chain::Close() {
+    if (owned_ && fd_ >= 0) CloseStep(fd_);
+    owned_ = false;
+    fd_ = -1;
+    readable_ = unread_ = false;
 }
 
-void Chain::Push(int fd, const std::string& name, bool readable) {
-    steps_.push_back({fd, name, true, readable, readable});
+std::string Chain::HostPath() const { return Joined(names_, names_.size()); }
+
+bool Chain::Open() {
+    if (fd_ >= 0) return true;
+    const int fd = OpenFromRoot(names_, O_PATH | O_DIRECTORY, false);
+    if (fd < 0) return false;
+    fd_ = fd;
+    owned_ = true;
+    return true;
 }
 
-void Chain::Pop() {
-    if (steps_.back().owned) CloseStep(steps_.back().fd);
-    steps_.pop_back();
+void Chain::Enter(const std::string& name, int fd, bool readable) {
+    Close();
+    names_.push_back(name);
+    fd_ = fd;
+    owned_ = true;
+    readable_ = unread_ = readable;
+}
+
+void Chain::Become(Dir names, int fd, bool readable) {
+    Close();
+    names_ = std::move(names);
+    fd_ = fd;
+    owned_ = true;
+    readable_ = unread_ = readable;
+}
+
+void Chain::Hold(int fd, bool readable) {
+    Close();
+    fd_ = fd;
+    owned_ = true;
+    readable_ = unread_ = readable;
+}
+
+void Chain::Up() {
+    names_.pop_back();
+    Close();
+    if (atRoot()) {
+        fd_ = gRootFd;
+        readable_ = gRootReadable;
+    }
 }
 
 void Chain::ToRoot() {
-    while (!atRoot()) Pop();
+    names_.clear();
+    Close();
+    fd_ = gRootFd;
+    readable_ = gRootReadable;
 }
 
-Chain Chain::Borrow() const {
-    Chain lent;
-    lent.steps_ = steps_;
-    for (Step& step : lent.steps_) step.owned = false;
-    return lent;
+Chain Chain::Copy() const {
+    Chain copy;
+    copy.names_ = names_;
+    if (!atRoot()) copy.fd_ = -1;
+    return copy;
 }
 
-bool Chain::Holds(int fd) const {
-    for (const Step& step : steps_) {
-        if (step.fd == fd) return true;
+bool Chain::StatOfEnd(struct stat& st) const {
+    if (atRoot() || fd_ < 0) return false;
+    return StatOf(Joined(names_, depth() - 1), names_.back(), fd_, "", st);
+}
+
+bool Chain::StatOfParent(struct stat& st) const {
+    if (atRoot() || fd_ < 0) return false;
+    if (depth() == 1) return StatOf("", "", gRootFd, "", st);
+    return StatOf(Joined(names_, depth() - 2), names_[depth() - 2], fd_, "..", st);
+}
+
+int OpenFromRoot(const Dir& names, int flags, bool sameFileSystem) {
+    // The longest piece opened in one call, well within the host's PATH_MAX.
+    constexpr std::size_t MostInOneCall = PATH_MAX / 2;
+    if (names.empty()) return OpenBeneath(gRootFd, ".", flags, false);
+    int fd = gRootFd;
+    std::string piece;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!piece.empty()) piece += '/';
+        piece += names[i];
+        const bool last = i + 1 == names.size();
+        if (!last && piece.size() + names[i + 1].size() + 1 <= MostInOneCall) continue;
+        const int next = OpenBeneath(fd, piece, last ? flags : O_PATH | O_DIRECTORY, sameFileSystem);
+        const int error = errno;
+        if (fd != gRootFd) close(fd);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        fd = next;
+        piece.clear();
     }
-    return false;
-}
-
-void Chain::TakeOver(Chain& from) {
-    for (Step& step : steps_) {
-        if (step.owned && !from.Holds(step.fd)) CloseStep(step.fd);
-    }
-    steps_ = std::move(from.steps_);
-    for (std::size_t i = 1; i < steps_.size(); ++i) steps_[i].owned = true;
-    from.steps_ = {RootStep()};
+    return fd;
 }
 
 bool RootInPlace() {
@@ -163,22 +234,23 @@ bool RootInPlace() {
            named.st_ino == gRootInode;
 }
 
-void ForgetStats() {
-    for (Chain::Step& step : gCurrent.steps_) step.statKnown = false;
-}
+void ForgetStats() { ForgetDirStats(); }
 
 int RootFd() { return gRootFd; }
+const std::string& RootPath() { return gRoot; }
 
 int LendForReading(const Chain& dir) {
-    Chain::Step& end = gCurrent.steps_.back();
-    if (&dir == &gCurrent && end.readable && gLent < 0 &&
-        (end.unread || lseek(end.fd, 0, SEEK_SET) == 0)) {
-        end.unread = false;
-        gLent = end.fd;
+    Chain& current = gCurrent;
+    if (&dir == &current && current.readable_ && gLent < 0 &&
+        (current.unread_ || lseek(current.fd_, 0, SEEK_SET) == 0)) {
+        current.unread_ = false;
+        gLent = current.fd_;
         gLentLetGo = false;
-        return end.fd;
+        return current.fd_;
     }
-    return openat(dir.fd(), ".", O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openat(dir.fd(), ".", O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) CheckFault(errno);
+    return fd;
 }
 
 bool IsLent(int fd) { return fd >= 0 && fd == gLent; }
@@ -189,11 +261,13 @@ void GiveBack(int fd) {
     gLent = -1;
     gLentLetGo = false;
 }
-dev_t RootDevice() { return gRootDevice; }
+
 uid_t MachineUser() { return gUser; }
 const Chain& CurrentDir() { return gCurrent; }
-void SetCurrentDir(Chain& dir) { gCurrent.TakeOver(dir); }
-const std::string& RootPath() { return gRoot; }
+
+void SetCurrentDir(Chain& dir) {
+    if (&dir != &gCurrent) gCurrent = std::move(dir);
+}
 
 bool AbsoluteBelowRoot(const std::string& path, std::string& rest) {
     return Below(gRoot, path, rest) || Below(gRootAsGiven, path, rest);
@@ -202,10 +276,11 @@ bool AbsoluteBelowRoot(const std::string& path, std::string& rest) {
 void OpenRoot(const std::string& hostRoot) {
     gCurrent.ToRoot();
     if (gRootFd >= 0) CloseStep(gRootFd);
+    ForgetDirStats();
     gUser = getuid();
     gRootAsGiven = MakeAbsolute(hostRoot.empty() ? "/" : hostRoot);
     TrimSlashes(gRootAsGiven);
-    gRoot = RealPath(gRootAsGiven);
+    if (!RealPath(gRootAsGiven, gRoot)) gRoot = gRootAsGiven;
     TrimSlashes(gRoot);
     gRootFd = open(gRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     bool readable = gRootFd >= 0;
@@ -218,16 +293,15 @@ void OpenRoot(const std::string& hostRoot) {
     gCurrent = Chain();
 }
 
-bool StartBelowRoot(const std::string& hostStartDir, std::string& rest) {
+bool RealStartPath(const std::string& hostStartDir, std::string& real) {
     std::string start = hostStartDir;
     if (start.empty()) {
-        if (char* cwd = getcwd(nullptr, 0)) {
-            start = cwd;
-            std::free(cwd);
-        }
+        char* cwd = getcwd(nullptr, 0);
+        if (cwd == nullptr) return false;
+        start = cwd;
+        std::free(cwd);
     }
-    return !start.empty() && Below(gRoot, RealPath(MakeAbsolute(start)), rest);
+    return RealPath(MakeAbsolute(start), real);
 }
 
 }  // namespace drive
-

@@ -1,6 +1,6 @@
 // The drive root and what hangs from it: the root's descriptor and its host
-// path (real and as given), the chains of directory descriptors that lead down
-// from it, and the current directory's chain.
+// path (real and as given), the chains that lead down from it, and the current
+// directory's chain.
 #pragma once
 
 #include <sys/stat.h>
@@ -15,69 +15,73 @@ namespace drive {
 // root, spelled as the host spells them; empty for the root itself.
 using Dir = std::vector<std::string>;
 
-// The directories from the root down to one of them, each open as a descriptor
-// (for reading where the process may, else O_PATH): the way back up ("..") is
-// the way that was checked coming down.
-// Entries that a chain opened itself are closed with it; the root's descriptor
-// and those lent by the current directory's chain are not.
+// A directory inside the root: its names from the root and, once opened, one
+// descriptor of it, whatever its depth. A chain is always opened from the
+// root's descriptor by its names (OpenBeneath: no link, no magic link, never
+// above the root), so a directory moved out of the root, or a link put in a
+// directory's place, is not entered through it. The root's descriptor and the
+// current directory's while a search reads it are never closed by a chain.
 class Chain {
 public:
-    Chain();                                  // the root alone
+    Chain();                                  // the root, open
     ~Chain();
     Chain(Chain&& other) noexcept;
     Chain& operator=(Chain&& other) noexcept;
     Chain(const Chain&) = delete;
     Chain& operator=(const Chain&) = delete;
 
-    int fd() const { return steps_.back().fd; }               // the directory at the end
-    int parentFd() const { return steps_[steps_.size() - 2].fd; }   // below the root only
-    bool atRoot() const { return steps_.size() == 1; }
-    std::size_t depth() const { return steps_.size() - 1; }
-    const std::string& name(std::size_t i) const { return steps_[i + 1].name; }   // 0: below the root
-    Dir dir() const;
+    bool atRoot() const { return names_.empty(); }
+    std::size_t depth() const { return names_.size(); }
+    const std::string& name(std::size_t i) const { return names_[i]; }   // 0: below the root
+    const Dir& dir() const { return names_; }
+    std::string HostPath() const;             // "A/B"; "" for the root
 
-    // The stat of the directory at `level` (0: the root, depth(): the end),
-    // kept from the first time it is asked for until ForgetStats().
-    bool StatAt(std::size_t level, struct stat& st) const;
-    // Steps on into `name` as the current directory's chain does, when this
-    // chain is so far the same as that one: its descriptor is lent, not opened again.
-    bool FollowCurrent(const std::string& name);
-
-    void Push(int fd, const std::string& name, bool readable);   // takes `fd` over
-    void Pop();
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }            // the directory, once open
+    bool readable() const { return readable_; }
+    // Opens the directory from the root (as O_PATH) when it is not open yet.
+    // False, with errno, when it cannot be reached.
+    bool Open();
+    void Enter(const std::string& name, int fd, bool readable);   // takes `fd` over
+    // Becomes the directory at `names`, open as `fd` (taken over).
+    void Become(Dir names, int fd, bool readable);
+    void Hold(int fd, bool readable);        // `fd` (taken over) as its descriptor from now on
+    void Up();                                // to the parent, not open until Open()
     void ToRoot();
-    Chain Borrow() const;                         // the same directories, lent
-    // Becomes `from`, taking its descriptors over; closes its own that `from` does not hold.
-    void TakeOver(Chain& from);
+    Chain Copy() const;                       // the same directory, not open
+
+    // The directory's stat, and its parent's (below the root only): the one
+    // that a listing took where there is one, else the host's, kept until
+    // ForgetStats().
+    bool StatOfEnd(struct stat& st) const;
+    bool StatOfParent(struct stat& st) const;
 
 private:
-    friend void ForgetStats();
-    bool Holds(int fd) const;
     friend int LendForReading(const Chain& dir);
-    struct Step {
-        int fd;
-        std::string name;
-        bool owned;
-        bool readable = false;   // open for reading, not O_PATH
-        bool unread = false;     // nothing has read it yet: its position is the start
-        mutable bool statKnown = false;
-        mutable struct stat st {};
-    };
-    static Step RootStep();
-    std::vector<Step> steps_;
+    friend void SetCurrentDir(Chain& dir);
+    void Close();
+    Dir names_;
+    int fd_;
+    bool owned_ = false;
+    bool readable_ = false;   // open for reading, not O_PATH
+    bool unread_ = false;     // nothing has read it yet: its position is the start
 };
 
 // Opens the root over the host folder `hostRoot` (made absolute; its real path
 // found once, here) with the current directory at the root.
 void OpenRoot(const std::string& hostRoot);
-// Where the host directory `hostStartDir` ("": the process's own) lies below
-// the root, by its real path; false when it lies outside.
-bool StartBelowRoot(const std::string& hostStartDir, std::string& rest);
 int RootFd();                        // the drive root's descriptor
 const std::string& RootPath();       // absolute, without symbolic links
 // The part of an absolute host path below the root, spelled as the root's real
 // path or as the machine was told it; false when it lies outside.
 bool AbsoluteBelowRoot(const std::string& path, std::string& rest);
+// The real path of the host directory `hostStartDir` ("": the process's own);
+// false, with errno, when there is none (removed, unreachable).
+bool RealStartPath(const std::string& hostStartDir, std::string& real);
+
+// Opens the directory at `names` below the root with `flags` (a path longer
+// than the host takes in one call is opened in pieces); -1 with errno.
+int OpenFromRoot(const Dir& names, int flags, bool sameFileSystem);
 
 // A descriptor to read the directory at the end of `dir` from its start: the
 // current directory's own when it is free (then handed back with GiveBack,
@@ -89,12 +93,11 @@ void GiveBack(int fd);
 // The drive root's host directory is still where the machine was told it is,
 // neither removed nor moved away.
 bool RootInPlace();
-// The directories' stats kept in the current directory's chain are out of date
-// (the program has created, renamed or removed a name).
+// The directories' stats kept are out of date (the program has created,
+// renamed or removed a name).
 void ForgetStats();
-dev_t RootDevice();                  // the file system the drive root lies on
 uid_t MachineUser();                 // the process's real user when the machine was booted
 const Chain& CurrentDir();
-void SetCurrentDir(Chain& dir);      // takes the chain's descriptors over
+void SetCurrentDir(Chain& dir);      // takes the chain (open) over
 
 }  // namespace drive

@@ -300,7 +300,9 @@ int RunKilledInCommit(const FixtureDrive& drive, KillPoint point, int sig, bool 
         if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
             const auto nr = static_cast<long>(info.entry.nr);
             const auto* args = info.entry.args;
-            const bool exclusive = nr == SYS_openat && (args[2] & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+            // The new file: made exclusively under its name, or without a name (O_TMPFILE).
+            const bool exclusive = nr == SYS_openat && ((args[2] & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) ||
+                                                        (args[2] & O_TMPFILE) == O_TMPFILE);
             watched = (point == KillPoint::Created && exclusive) ||
                       (point == KillPoint::Committed && nr == SYS_fsync && static_cast<long>(args[0]) == created) ||
                       (point == KillPoint::Closed && nr == SYS_close && static_cast<long>(args[0]) == created);
