@@ -178,9 +178,13 @@ void DeleteFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     if (path.empty()) return DosFail(regs, ErrFileNotFound);
     drive::Target target;
     if (uint16_t error = drive::FindTarget(path, target)) return DosFail(regs, error);
-    // A file of 5Ah that has no name yet goes without ever getting one.
-    const int slot = target.name.empty() ? -1 : FindUniqueFile(target.dir.fd(), target.name, target.exists, target.st);
-    if (slot >= 0 && !UniqueFileIn(slot).named) {
+    // A file of 5Ah that has no name yet goes without ever getting one; one
+    // whose name another file has taken is forgotten, and that name deleted.
+    bool swapped = false;
+    const int slot =
+        target.name.empty() ? -1 : FindUniqueFile(target.dir.fd(), target.name, target.exists, target.st, swapped);
+    if (swapped) ForgetUniqueSlot(slot);
+    if (slot >= 0 && !swapped && !UniqueFileIn(slot).named) {
         struct stat st;
         if (fstat(UniqueFileIn(slot).fileFd, &st) == 0 && NoWriteBits(st)) return DosFail(regs, ErrAccessDenied);
         ForgetUniqueSlot(slot);

@@ -122,8 +122,9 @@ uint16_t ReplaceableTarget(const drive::Target& to, bool fromDirectory) {
 uint16_t FindBoth(const std::string& oldPath, const std::string& newPath, drive::Target& from, drive::Target& to,
                   int& slot) {
     if (uint16_t error = drive::FindTarget(oldPath, from)) return error;
-    slot = from.name.empty() ? -1 : FindUniqueFile(from.dir.fd(), from.name, from.exists, from.st);
-    if (slot == Swapped) return ErrAccessDenied;   // another file under a name 5Ah gave
+    bool swapped = false;
+    slot = from.name.empty() ? -1 : FindUniqueFile(from.dir.fd(), from.name, from.exists, from.st, swapped);
+    if (swapped) return ErrAccessDenied;   // another file under a name 5Ah gave: never moved
     if (NameUniqueFiles(slot) && slot < 0) {
         if (uint16_t error = drive::FindTarget(oldPath, from)) return error;
     }

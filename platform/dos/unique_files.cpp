@@ -17,7 +17,8 @@
 namespace files {
 namespace {
 
-UniqueFile gUnique[8];
+constexpr int SlotCount = 8;
+UniqueFile gUnique[SlotCount];
 
 void Fence() { std::atomic_signal_fence(std::memory_order_seq_cst); }
 
@@ -75,7 +76,10 @@ bool AnyKept() {
 int MakeUniqueFile(int dirFd, const std::string& name, bool readOnly, UniqueFile& made) {
     const mode_t mode = readOnly ? 0400 : 0600;
     made = UniqueFile{};
-    int fd = openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    // Only a file the register can keep may go without a name.
+    bool room = false;
+    for (const UniqueFile& slot : gUnique) room = room || slot.dirFd < 0;
+    int fd = room ? openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1;
     if (fd >= 0 && Linkable(fd, dirFd, made.linkByProc)) return fd;
     if (fd >= 0) close(fd);
     // No file without a name here: one under its name, removed by an ending signal.
@@ -112,22 +116,25 @@ void RememberUniqueFile(int dirFd, const std::string& name, int fileFd, UniqueFi
     }
 }
 
-int FindUniqueFile(int dirFd, const std::string& name, bool exists, const struct stat& st) {
+int FindUniqueFile(int dirFd, const std::string& name, bool exists, const struct stat& st, bool& swapped) {
+    swapped = false;
     struct stat dir;
     if (!AnyKept() || fstat(dirFd, &dir) != 0) return -1;
-    for (int i = 0; i < static_cast<int>(sizeof gUnique / sizeof gUnique[0]); ++i) {
+    for (int i = 0; i < SlotCount; ++i) {
         const UniqueFile& slot = gUnique[i];
         if (slot.dirFd < 0 || slot.dirDev != dir.st_dev || slot.dirIno != dir.st_ino) continue;
         if (!SameName(slot.name, name)) continue;
-        if (!exists) return slot.named ? -1 : i;
-        return st.st_dev == slot.dev && st.st_ino == slot.ino ? i : Swapped;
+        if (!exists && slot.named) return -1;   // its name is gone: deleted or moved by another
+        swapped = exists && (st.st_dev != slot.dev || st.st_ino != slot.ino);
+        return i;
     }
     return -1;
 }
 
 bool UniqueNameTaken(int dirFd, const std::string& name) {
     struct stat unused{};
-    return FindUniqueFile(dirFd, name, false, unused) >= 0;
+    bool swapped;
+    return FindUniqueFile(dirFd, name, false, unused, swapped) >= 0;
 }
 
 UniqueFile& UniqueFileIn(int slot) { return gUnique[slot]; }
@@ -142,7 +149,7 @@ bool NameUniqueFile(int slot) {
 
 bool NameUniqueFiles(int except) {
     bool any = false;
-    for (int i = 0; i < static_cast<int>(sizeof gUnique / sizeof gUnique[0]); ++i) {
+    for (int i = 0; i < SlotCount; ++i) {
         if (i == except || gUnique[i].dirFd < 0 || gUnique[i].named) continue;
         any = NameUniqueFile(i) || any;
     }
@@ -150,7 +157,7 @@ bool NameUniqueFiles(int except) {
 }
 
 void KeepUniqueFiles() {
-    for (int i = 0; i < static_cast<int>(sizeof gUnique / sizeof gUnique[0]); ++i) {
+    for (int i = 0; i < SlotCount; ++i) {
         if (gUnique[i].dirFd < 0) continue;
         if (fchmod(gUnique[i].fileFd, gUnique[i].keptMode) == 0) NameUniqueFile(i);
         Release(gUnique[i]);

@@ -35,9 +35,9 @@ int MakeUniqueFile(int dirFd, const std::string& name, bool readOnly, UniqueFile
 void RememberUniqueFile(int dirFd, const std::string& name, int fileFd, UniqueFile made, mode_t keptMode);
 
 // The registered file that the name `name` in the directory `dirFd` stands
-// for: its slot, -1 for none, Swapped when another file holds its name now.
-constexpr int Swapped = -2;
-int FindUniqueFile(int dirFd, const std::string& name, bool exists, const struct stat& st);
+// for: its slot, or -1 for none; `swapped` tells that another file (of inode
+// `st`, `exists`) holds its name now.
+int FindUniqueFile(int dirFd, const std::string& name, bool exists, const struct stat& st, bool& swapped);
 bool UniqueNameTaken(int dirFd, const std::string& name);   // case ignored
 UniqueFile& UniqueFileIn(int slot);
 

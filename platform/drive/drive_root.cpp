@@ -241,14 +241,16 @@ const std::string& RootPath() { return gRoot; }
 
 int LendForReading(const Chain& dir) {
     Chain& current = gCurrent;
-    if (&dir == &current && current.readable_ && gLent < 0 &&
-        (current.unread_ || lseek(current.fd_, 0, SEEK_SET) == 0)) {
+    if (&dir == &current && current.readable_ && current.unread_ && gLent < 0) {
         current.unread_ = false;
         gLent = current.fd_;
         gLentLetGo = false;
         return current.fd_;
     }
-    const int fd = openat(dir.fd(), ".", O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+    // Read again, the current directory is opened again from the root: one
+    // moved out of the root since it was entered is not read through its old descriptor.
+    const int fd = &dir == &current ? OpenFromRoot(dir.dir(), O_RDONLY | O_NONBLOCK | O_DIRECTORY, false)
+                                    : openat(dir.fd(), ".", O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) CheckFault(errno);
     return fd;
 }
