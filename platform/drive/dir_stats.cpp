@@ -43,12 +43,16 @@ uint64_t PathHash(std::string_view parent, std::string_view name, std::size_t& l
     return Hash(hash, name);
 }
 
+bool Same(const char* kept, std::string_view bytes) {
+    return bytes.empty() || std::memcmp(kept, bytes.data(), bytes.size()) == 0;
+}
+
 bool Holds(const Slot& slot, std::string_view parent, std::string_view name) {
     const char* kept = gPool + slot.at;
-    if (std::memcmp(kept, parent.data(), parent.size()) != 0) return false;
+    if (!Same(kept, parent)) return false;
     kept += parent.size();
     if (!parent.empty() && *kept++ != '/') return false;
-    return std::memcmp(kept, name.data(), name.size()) == 0;
+    return Same(kept, name);
 }
 
 // The slot of the path, or the free one where it would go.
@@ -75,9 +79,11 @@ void RememberDirStat(std::string_view parent, std::string_view name, const struc
             slot = &Find(parent, name, hash, length);
         }
         char* to = gPool + gPoolUsed;
-        std::memcpy(to, parent.data(), parent.size());
-        if (!parent.empty()) to[parent.size()] = '/';
-        std::memcpy(to + length - name.size(), name.data(), name.size());
+        if (!parent.empty()) {
+            std::memcpy(to, parent.data(), parent.size());
+            to[parent.size()] = '/';
+        }
+        if (!name.empty()) std::memcpy(to + length - name.size(), name.data(), name.size());
         *slot = Slot{hash, static_cast<uint32_t>(gPoolUsed), static_cast<uint16_t>(length), gGeneration, false, {}};
         gPoolUsed += length;
         ++gKept;

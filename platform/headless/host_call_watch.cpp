@@ -11,10 +11,12 @@
 #include "platform/headless/host_call_watch.h"
 
 #include <fcntl.h>
+#include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/openat2.h>
 #include <linux/seccomp.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -181,25 +183,44 @@ bool Follows(const PathCall& call, const seccomp_data& data, bool& beneath) {
     return true;
 }
 
-void Check(const PathCall& call, const seccomp_data& data) {
-    const char* text = reinterpret_cast<const char*>(data.args[call.path]);
-    if (text == nullptr) return;
-    const std::string path = text;
+// The directory a call's path starts from: its descriptor's path (the
+// kernel's, without links), the current directory's, or "" for an absolute path.
+std::string Base(const PathCall& call, const seccomp_data& data, const std::string& path) {
+    if (!path.empty() && path[0] == '/') return "";
     const int dirFd = call.dir < 0 ? AT_FDCWD : static_cast<int>(data.args[call.dir]);
-    std::string base = dirFd == AT_FDCWD ? LinkText("/proc/self/cwd") : LinkText("/proc/self/fd/" + std::to_string(dirFd));
+    std::string base = LinkText(dirFd == AT_FDCWD ? "/proc/self/cwd" : "/proc/self/fd/" + std::to_string(dirFd));
     const std::string deleted = " (deleted)";
     if (base.size() > deleted.size() && base.compare(base.size() - deleted.size(), deleted.size(), deleted) == 0) {
         base.resize(base.size() - deleted.size());
     }
-    const std::string full = !path.empty() && path[0] == '/' ? path : path.empty() ? base : base + "/" + path;
+    return base;
+}
+
+// Whether the call names a path outside the root.
+bool Outside(const PathCall& call, const seccomp_data& data, const std::string& path) {
+    const std::string base = Base(call, data, path);
     bool beneath = false;
     const bool follow = Follows(call, data, beneath);
+    if (beneath) return !Inside(base);
+    const std::string full = base.empty() ? path : path.empty() ? base : base + "/" + path;
+    // The commonest call: one name in a directory whose own path is known.
+    if (!base.empty() && path.find('/') == std::string::npos && path != ".." && path != ".") {
+        if (!Inside(base)) return true;
+        struct stat st;
+        if (!follow || path.empty() || lstat(full.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+        return !Inside(Resolved(full, true));
+    }
     bool climbedOut = false;
     const std::string lexical = Lexical(full, climbedOut);
-    bool outside = beneath ? !Inside(base) : climbedOut || !Inside(lexical) || !Inside(Resolved(lexical, follow));
-    if (!outside) return;
+    return climbedOut || !Inside(lexical) || !Inside(Resolved(lexical, follow));
+}
+
+void Check(const PathCall& call, const seccomp_data& data) {
+    const char* text = reinterpret_cast<const char*>(data.args[call.path]);
+    if (text == nullptr || !Outside(call, data, text)) return;
+    const std::string base = Base(call, data, text);
     std::lock_guard<std::mutex> lock(gMutex);
-    gOutside.push_back(std::string(call.name) + ": " + full);
+    gOutside.push_back(std::string(call.name) + ": " + (base.empty() ? "" : base + "/") + text);
 }
 
 void Answer(int listener) {
@@ -224,6 +245,10 @@ void Answer(int listener) {
 // The filter: every path call to the listener, everything else allowed.
 int InstallFilter() {
     std::vector<sock_filter> code;
+    // Calls of another architecture's numbering go on unwatched.
+    code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
+    code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0));
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
     for (const PathCall& call : Calls) {
         code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call.nr), 0, 1));
@@ -250,6 +275,9 @@ bool WatchHostCalls(std::string& why) {
             if (ready.load() >= 0) Answer(ready.load());
         }).detach();
         listener = InstallFilter();
+        // The answering thread runs on the watched one's processor where the kernel
+        // can (Linux 6.6 on): a call and its answer then cost no scheduler round trip.
+        if (listener >= 0) ioctl(listener, SECCOMP_IOW(4, uint64_t), 1ul);
         if (listener < 0) reason = std::string("no seccomp listener here: ") + std::strerror(errno);
         ready.store(listener < 0 ? -1 : listener);
     }
