@@ -261,6 +261,45 @@ struct CallsAfterMade {
     bool whileNamed = false;
 };
 
+// The commit's calls as the tracer sees them: which descriptor is the new
+// file's, and whether the call that just returned is the one to kill at.
+struct CommitWatch {
+    KillPoint point;
+    CallsAfterMade* after;
+    long created = -1;     // the new file's descriptor
+    bool watched = false;  // the call now under way is the one of `point`
+    int callsSinceMade = -1;
+    bool named = false;
+    long lastCall = -1;
+
+    void Entered(const __ptrace_syscall_info& info) {
+        const auto nr = static_cast<long>(info.entry.nr);
+        lastCall = nr;
+        const auto* args = info.entry.args;
+        // The new file: made exclusively under its name, or without a name (O_TMPFILE).
+        const bool exclusive = nr == SYS_openat && ((args[2] & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) ||
+                                                    (args[2] & O_TMPFILE) == O_TMPFILE);
+        watched = (point == KillPoint::Created && exclusive) ||
+                  (point == KillPoint::Committed && nr == SYS_fsync && static_cast<long>(args[0]) == created) ||
+                  (point == KillPoint::Closed && nr == SYS_close && static_cast<long>(args[0]) == created);
+        if (exclusive) created = -2;
+    }
+    bool ExitedAtPoint(const __ptrace_syscall_info& info) {
+        if (created == -2) {
+            created = info.exit.rval;
+            callsSinceMade = -1;
+        }
+        if (created >= 0) ++callsSinceMade;
+        if (after != nullptr) {
+            if (lastCall == SYS_linkat && info.exit.rval == 0) named = true;
+            if ((lastCall == SYS_renameat || lastCall == SYS_renameat2) && info.exit.rval == 0) named = false;
+            watched = point == KillPoint::AfterCalls && created >= 0 && callsSinceMade == after->calls;
+            after->whileNamed = named;
+        }
+        return watched && (info.exit.rval >= 0 || point == KillPoint::AfterCalls);
+    }
+};
+
 // Runs tcresttr traced, without a terminal or on a pseudo-terminal of its own, and
 // sends it `sig` the moment the system call at `point` returns: so the signal always
 // lands between the new file's creation and its rename. The wait status, or -1 when
@@ -294,12 +333,8 @@ int RunKilledInCommit(const FixtureDrive& drive, KillPoint point, int sig, bool 
     int status = 0;
     waitpid(child, &status, 0);
     ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
-    long created = -1;    // the new file's descriptor
-    bool watched = false;  // the call now under way is the one of `point`
+    CommitWatch watch{point, after};
     bool sent = false;
-    int callsSinceMade = -1;
-    bool named = false;
-    long lastCall = -1;
     int passOn = 0;
     while (ptrace(PTRACE_SYSCALL, child, nullptr, passOn) == 0 && waitpid(child, &status, 0) == child &&
            WIFSTOPPED(status)) {
@@ -310,35 +345,12 @@ int RunKilledInCommit(const FixtureDrive& drive, KillPoint point, int sig, bool 
         }
         __ptrace_syscall_info info{};
         ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info);
-        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-            const auto nr = static_cast<long>(info.entry.nr);
-            lastCall = nr;
-            const auto* args = info.entry.args;
-            // The new file: made exclusively under its name, or without a name (O_TMPFILE).
-            const bool exclusive = nr == SYS_openat && ((args[2] & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) ||
-                                                        (args[2] & O_TMPFILE) == O_TMPFILE);
-            watched = (point == KillPoint::Created && exclusive) ||
-                      (point == KillPoint::Committed && nr == SYS_fsync && static_cast<long>(args[0]) == created) ||
-                      (point == KillPoint::Closed && nr == SYS_close && static_cast<long>(args[0]) == created);
-            if (exclusive) created = -2;
-        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
-            if (created == -2) {
-                created = info.exit.rval;
-                callsSinceMade = -1;
-            }
-            if (created >= 0) ++callsSinceMade;
-            if (after != nullptr) {
-                if (lastCall == SYS_linkat && info.exit.rval == 0) named = true;
-                if ((lastCall == SYS_renameat || lastCall == SYS_renameat2) && info.exit.rval == 0) named = false;
-                watched = point == KillPoint::AfterCalls && created >= 0 && callsSinceMade == after->calls;
-                after->whileNamed = named;
-            }
-            if (watched && (info.exit.rval >= 0 || point == KillPoint::AfterCalls)) {
-                kill(child, sig);
-                ptrace(PTRACE_DETACH, child, nullptr, nullptr);
-                sent = true;
-                break;
-            }
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) watch.Entered(info);
+        if (info.op == PTRACE_SYSCALL_INFO_EXIT && watch.ExitedAtPoint(info)) {
+            kill(child, sig);
+            ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+            sent = true;
+            break;
         }
     }
     waitpid(child, &status, 0);
