@@ -3,19 +3,18 @@
 // never touched, the old file's mode and owner are kept through the new file's
 // descriptor or the replace fails, and a file of 5Ah leaves nothing behind.
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/dos/link_swap.h"
 #include "tests/platform/drive_fixture.h"
 #include "tests/platform/in_child.h"
 
@@ -23,16 +22,15 @@ using namespace files_test;
 
 namespace {
 
-// Another user who may write the drive, watching its root: the moment a new
-// name of 8 hex digits appears there, it moves that file away and puts a hard
-// link of `victim` in its place.
+// Another user who may write the drive, swapping a hard link of `victim` in
+// for each new file of its root, on a thread of its own.
 class LinkSwapper {
 public:
     LinkSwapper(const std::string& dir, const std::string& victim) : dir_(dir), victim_(victim) {
-        watch_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        if (watch_ >= 0 && inotify_add_watch(watch_, dir.c_str(), IN_CREATE | IN_MOVED_TO) >= 0) {
-            thread_ = std::thread([this] { Run(); });
-        }
+        watch_ = link_swap::Watch(dir, IN_NONBLOCK);
+        if (watch_ >= 0) thread_ = std::thread([this] {
+            while (!stop_) link_swap::SwapNewFiles(watch_, dir_, victim_);
+        });
     }
     ~LinkSwapper() {
         stop_ = true;
@@ -42,20 +40,6 @@ public:
     bool ok() const { return thread_.joinable(); }
 
 private:
-    void Run() {
-        alignas(inotify_event) char events[4096];
-        while (!stop_) {
-            const ssize_t n = read(watch_, events, sizeof events);
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-                at += static_cast<ssize_t>(sizeof *e + e->len);
-                const std::string name = e->len ? e->name : "";
-                if (name.size() != 8 || !std::isxdigit(static_cast<unsigned char>(name[0]))) continue;
-                const std::string path = dir_ + "/" + name;
-                if (rename(path.c_str(), (dir_ + "/stolen").c_str()) == 0) link(victim_.c_str(), path.c_str());
-            }
-        }
-    }
     std::string dir_, victim_;
     int watch_ = -1;
     std::atomic<bool> stop_{false};

@@ -52,13 +52,6 @@ protected:
         setup.driveRoot = root;
         headless::Boot(setup);
     }
-    static std::string ReadThrough(const std::string& path) {
-        CpuRegs regs = Open(path, 0);
-        if (Carry(regs)) return "#" + std::to_string(regs.AX);
-        std::string text = Read(regs.AX, 100);
-        Close(regs.AX);
-        return text;
-    }
 };
 
 struct PathCase {

@@ -35,13 +35,6 @@ protected:
         setup.args = args;
         headless::Boot(setup);
     }
-    static std::string ReadThrough(const std::string& path) {
-        CpuRegs regs = Open(path, 0);
-        if (Carry(regs)) return "#" + std::to_string(regs.AX);
-        std::string text = Read(regs.AX, 100);
-        Close(regs.AX);
-        return text;
-    }
     // A chain of `depth` directories "d" below the root, NOTE.TXT at its bottom.
     std::string Deep(int depth) {
         std::string path = drive.path();
