@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "fuzz/fuzz_input.h"
@@ -25,7 +26,9 @@ void MakeFile(const std::string& path, const std::string& content) {
             "cannot make " + path);
     close(fd);
 }
-void MakeDir(const std::string& path) { Require(mkdir(path.c_str(), 0755) == 0, "cannot make " + path); }
+void MakeDir(const std::string& path) {
+    Require(mkdir(path.c_str(), 0755) == 0, "cannot make " + path + ": " + std::strerror(errno));
+}
 void MakeLink(const std::string& target, const std::string& path) {
     Require(symlink(target.c_str(), path.c_str()) == 0, "cannot link " + path);
 }

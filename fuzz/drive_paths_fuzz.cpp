@@ -1,11 +1,20 @@
 // DOS path calls (open, create, create new, create temporary, delete, rename,
 // change directory, find first/next, current directory) on any paths, over a drive
-// with links inside and outside it. Property: nothing outside the drive root is
-// ever opened, listed, created or changed.
+// with links inside and outside it. Properties: nothing outside the drive root is
+// ever opened, listed, created or changed, and no host call of the DOS calls
+// names a path outside it (a seccomp watch of every call that takes a path).
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 #include "fuzz/dos_calls.h"
 #include "fuzz/drive_fixture.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/host_call_watch.h"
 
 namespace {
 
@@ -129,27 +138,84 @@ void OneCall(fuzz::Input& in, Run& run) {
     }
 }
 
+// The DOS calls run on a thread of their own, the one the watch is on, so that
+// the harness's own looks at the fixture pass unwatched and cost nothing.
+class WatchedThread {
+public:
+    WatchedThread() : thread_([this] { Serve(); }) {}
+    // Runs `job` on the thread and waits for it.
+    void Run(const std::function<void()>& job) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        job_ = &job;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return job_ == nullptr; });
+    }
+
+private:
+    void Serve() {
+        std::string why;
+        if (!headless::WatchHostCalls(why)) {
+            std::fprintf(stderr, "drive_paths: %s\n", why.c_str());
+            std::abort();
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [this] { return job_ != nullptr; });
+            (*job_)();
+            job_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const std::function<void()>* job_ = nullptr;
+    std::thread thread_;
+};
+
+std::string RealPath(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    std::string result = real != nullptr ? real : path;
+    std::free(real);
+    return result;
+}
+
+void RequireNoCallOutside() {
+    const std::vector<std::string> outside = headless::CallsOutside();
+    std::string calls;
+    for (const std::string& call : outside) calls += "\n  " + call;
+    fuzz::Require(outside.empty(), "host calls named paths outside the drive:" + calls);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static DriveFixture fixture;
+    static const std::string root = RealPath(fixture.root());
+    static WatchedThread& dos = *new WatchedThread;   // never ended: it outlives the fuzzer
     // A machine is booted again only after an input changed the drive behind it;
     // else the handles are closed and the current directory is the root again.
     static bool boot = true;
-    if (boot) {
-        headless::Setup setup;
-        setup.driveRoot = fixture.root();
-        headless::Boot(setup);
-        boot = false;
-    }
     fuzz::Input in(data, size);
     Run run;
-    for (int calls = 0; calls < 8 && !in.Empty(); ++calls) OneCall(in, run);
+    dos.Run([&] {
+        if (boot) {
+            headless::Setup setup;
+            setup.driveRoot = fixture.root();
+            headless::Boot(setup);
+            boot = false;
+        }
+        headless::WatchPathsBelow(root);
+        for (int calls = 0; calls < 8 && !in.Empty(); ++calls) OneCall(in, run);
+        headless::StopWatchingPaths();
+    });
+    RequireNoCallOutside();
     std::string what;
     fuzz::Require(fixture.OutsideUnchanged(what), what);
     if (run.opened) fuzz::Require(fixture.OpenOnlyInside(what), what);
-    for (uint16_t handle : run.handles) fuzz::Close(handle);
-    fuzz::PathCall(0x3B00, "C:\\");
+    dos.Run([&] {
+        for (uint16_t handle : run.handles) fuzz::Close(handle);
+        fuzz::PathCall(0x3B00, "C:\\");
+    });
     if (run.changed) {
         fixture.RebuildRoot();
         boot = true;

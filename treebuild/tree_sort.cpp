@@ -79,23 +79,30 @@ static void RankKeys(uint16_t n) {
     }
 }
 
+// The ranks in the order of the positions, moved along with SortOrder, so that
+// a comparison reads two neighbouring words instead of going through the entries.
+static uint16_t RankAt[MaxEntries + 2];
+
 void SortPaths(uint16_t n) {
     if (n <= 1) return;
     for (uint16_t p = 1; p <= n; ++p) PrepareKey(SortOrder[p]);
     RankKeys(n);
+    for (uint16_t p = 1; p <= n; ++p) RankAt[p] = KeyRank[SortOrder[p]];
     uint16_t last = n;
     do {
         uint16_t swaps = 0;
         uint16_t j = 1;
-        // The entry at position j, kept at hand: after a swap it is the one at j + 1.
-        uint16_t entry = SortOrder[1];
+        // The rank at position j, kept at hand: after a swap it is the one at j + 1.
+        uint16_t rank = RankAt[1];
         do {
-            const uint16_t next = SortOrder[j + 1];
-            if (KeyRank[entry] > KeyRank[next]) {
+            const uint16_t next = RankAt[j + 1];
+            if (rank > next) {
                 SwapOrder(j, static_cast<uint16_t>(j + 1));
+                RankAt[j] = next;
+                RankAt[j + 1] = rank;
                 ++swaps;
             } else {
-                entry = next;
+                rank = next;
             }
             ++j;
         } while (j < last);

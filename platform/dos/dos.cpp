@@ -1,6 +1,7 @@
 #include "platform/dos/dos.h"
 
 #include "platform/dos/command_tail.h"
+#include "platform/dos/critical_error.h"
 #include "platform/dos/dos_clock.h"
 #include "platform/dos/dos_console.h"
 #include "platform/dos/dos_directories.h"
@@ -41,6 +42,7 @@ void DosCall(CpuRegs& regs, const CallBuffers& buffers) {
     const CpuRegs before = regs;
     refused::BeforeCall();
     const uint8_t service = HighByte(regs.AX);
+    critical::BeginCall(service);
     if (FileService(service) || DirectoryService(service)) {
         // Watched from the hand-over of gathered writes on; a read ends at a stop key.
         stall::Watched watched(service == 0x3F);
@@ -80,5 +82,6 @@ void StartPc(const MachineConfig& config) {
     refused::Forget();
     standin::Set("", -1);
     ResetDirectorySearches();
+    drive::SetFaultHandler(critical::Abort);
     InitDrive(config.driveRoot, config.startDir);
 }

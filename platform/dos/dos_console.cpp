@@ -1,6 +1,7 @@
 // DOS console: character output, direct console input, key input, version, program end.
 #include "platform/dos/dos_console.h"
 
+#include "platform/dos/unique_files.h"
 #include "platform/machine/bios_video.h"
 #include "platform/machine/machine.h"
 
@@ -58,6 +59,7 @@ void KeyInput(CpuRegs& regs) {
     while (!NextInputByte(byte, fromKey)) TheMachine.devices.waitInput(-1);
     if (fromKey && byte == 0x03) {
         for (uint8_t ch : {uint8_t{'^'}, uint8_t{'C'}, uint8_t{0x0D}, uint8_t{0x0A}}) ConsoleWrite(ch);
+        files::KeepUniqueFiles();
         TheMachine.devices.endProgram(0);
         PcEndReturned();
     }
@@ -90,6 +92,8 @@ void DosConsole(CpuRegs& regs) {
         regs.CX = 0;
         break;
     case 0x4C:
+        // The program's files made by 5Ah stay, as DOS leaves them.
+        files::KeepUniqueFiles();
         TheMachine.devices.endProgram(LowByte(regs.AX));
         PcEndReturned();
     default:

@@ -11,9 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/dos/critical_error.h"
+#include "platform/dos/dos_file_search.h"
 #include "platform/drive/drive.h"
 #include "platform/machine/call_buffers.h"
-#include "platform/dos/dos_file_search.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -31,6 +32,7 @@ bool IsDriveC(uint8_t number) { return number == 0 || number == DriveC + 1; }
 void DiskFreeSpace(CpuRegs& regs) {
     struct statvfs vfs;
     if (!IsDriveC(LowByte(regs.DX)) || fstatvfs(drive::RootFd(), &vfs) != 0) {
+        if (IsDriveC(LowByte(regs.DX))) critical::Check(errno);
         regs.AX = 0xFFFF;
         return;
     }
@@ -54,31 +56,27 @@ void DiskFreeSpace(CpuRegs& regs) {
     regs.DX = static_cast<uint16_t>(totalClusters);
 }
 
-// Whether the process may enter the directory at the end of `dir`, whose stat is `st`.
-bool Searchable(const drive::Chain& dir, const struct stat& st) {
-    // The owner's own search bit decides for the owner, whatever else the directory allows.
-    if (st.st_uid == drive::MachineUser() && (st.st_mode & S_IXUSR) != 0) return true;
-    if (faccessat(dir.fd(), "", X_OK, AT_EMPTY_PATH) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A kernel without the empty-path form: ask the parent about the name.
-    if (dir.atRoot()) return true;
-    return faccessat(dir.parentFd(), dir.name(dir.depth() - 1).c_str(), X_OK, AT_SYMLINK_NOFOLLOW) == 0;
+// The root may be entered when the process may search it.
+bool RootSearchable() {
+    if (faccessat(drive::RootFd(), "", X_OK, AT_EMPTY_PATH) == 0) return true;
+    // A kernel without the empty-path form cannot tell: the root is the drive.
+    return errno == EINVAL || errno == ENOSYS;
 }
 
-// 3Bh: change the current directory to DS:DX.
+// 3Bh: change the current directory to DS:DX. A directory of another file
+// system (a mount point) is listed but not entered, nor one that may not be searched.
 void ChangeDirectory(CpuRegs& regs, const CallBuffers& buffers) {
     std::string path;
     if (!GetString(buffers.ds, buffers.dsSize, regs.DS, regs.DX, path) || path.empty()) {
         return DosFail(regs, ErrPathNotFound);
     }
+    critical::NamePath(path);
     drive::Chain dir;
-    struct stat st;
-    if (uint16_t error = drive::FindDirectory(path, dir, ErrInvalidDrive, &st)) return DosFail(regs, error);
+    if (uint16_t error = drive::FindDirectory(path, dir, ErrInvalidDrive, drive::Purpose::Enter)) {
+        return DosFail(regs, error);
+    }
     // A root that has been removed or moved away cannot be made current.
-    if (dir.atRoot() && !drive::RootInPlace()) return DosFail(regs, ErrPathNotFound);
-    // A directory of another file system (a mount point) is listed but not entered.
-    if (st.st_dev != drive::RootDevice()) return DosFail(regs, ErrPathNotFound);
-    if (!Searchable(dir, st)) return DosFail(regs, ErrPathNotFound);
+    if (dir.atRoot() && (!drive::RootInPlace() || !RootSearchable())) return DosFail(regs, ErrPathNotFound);
     drive::SetCurrentDir(dir);
     DosSucceed(regs);
 }

@@ -8,7 +8,6 @@ namespace files {
 void CreateFileCall(CpuRegs& regs, const CallBuffers& buffers);        // 3Ch
 void OpenFileCall(CpuRegs& regs, const CallBuffers& buffers);          // 3Dh
 void DeleteFileCall(CpuRegs& regs, const CallBuffers& buffers);        // 41h
-void RenameFileCall(CpuRegs& regs, const CallBuffers& buffers);        // 56h
 void CreateUniqueFileCall(CpuRegs& regs, const CallBuffers& buffers);  // 5Ah
 void CreateNewFileCall(CpuRegs& regs, const CallBuffers& buffers);     // 5Bh
 

@@ -1,7 +1,8 @@
 // Find first / find next over the host directories of drive C:. A search keeps
 // its directory open and reads it once, a buffer at a time, as the program asks
 // for entries; a name's type comes from the directory entry, and only a name
-// that will be listed is stat()ed, relative to the directory.
+// that will be listed is stat()ed, relative to the directory. The stat of each
+// directory listed is kept (drive/dir_stats.h) for when it is entered.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,10 +13,13 @@
 #include <map>
 #include <string_view>
 
+#include "platform/dos/critical_error.h"
+#include "platform/dos/file_attributes.h"
+#include "platform/dos/unique_files.h"
+#include "platform/drive/dir_stats.h"
+#include "platform/drive/dos_path.h"
 #include "platform/drive/drive.h"
 #include "platform/machine/call_buffers.h"
-#include "platform/dos/file_attributes.h"
-#include "platform/drive/dos_path.h"
 #include "platform/machine/machine.h"
 
 namespace search {
@@ -36,6 +40,8 @@ struct Search {
     int fd = -1;                      // the directory, open for reading until its end
     bool lent = false;                // `fd` is the current directory's own
     std::string pattern;
+    std::string path;                 // as the program gave it, for a critical error's message
+    std::string hostDir;              // the directory's host path below the root
     uint16_t attributes = 0;
     int dots = 0;                     // "." and ".." still to come: 2, 1 or 0
     struct stat self{}, parent{};     // for "." and "..", taken at find first
@@ -208,6 +214,7 @@ bool NextEntry(Search& search) {
     while (search.fd >= 0) {
         if (search.at >= search.filled) {
             ssize_t n = getdents64(search.fd, search.buffer, sizeof search.buffer);
+            if (n < 0) critical::Check(errno);
             if (n <= 0) {
                 search.End();
                 return false;
@@ -220,7 +227,11 @@ bool NextEntry(Search& search) {
         if (!Listable(e->d_name) || !ListableType(search, e->d_type)) continue;
         std::string_view name = e->d_name;
         if (!Wanted(search, name)) continue;
-        if (fstatat(search.fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (fstatat(search.fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            critical::Check(errno);
+            continue;   // gone since the directory was read
+        }
+        if (S_ISDIR(st.st_mode)) drive::RememberDirStat(search.hostDir, name, st, true);
         if (FillArea(search, name, st)) return true;
     }
     return false;
@@ -235,6 +246,8 @@ void FindFirst(CpuRegs& regs, const CallBuffers& buffers) {
         ClearArea();
         return DosFail(regs, ErrPathNotFound);
     }
+    critical::NamePath(path);
+    files::NameUniqueFiles();
     std::string dirPart, pattern;
     drive::SplitDosPath(path, dirPart, pattern);
     drive::Chain found;
@@ -251,14 +264,16 @@ void FindFirst(CpuRegs& regs, const CallBuffers& buffers) {
     gLastSearch = &search;
     search.End();
     search.pattern = pattern;
+    search.path = path;
+    search.hostDir = dir.HostPath();
     search.attributes = regs.CX;
     search.fd = drive::LendForReading(dir);
     search.lent = drive::IsLent(search.fd);
     // A directory that cannot be read lists as empty.
     if (search.fd >= 0 && !dir.atRoot() && (search.attributes & AttrDirectory) != 0) {
         search.dots = 2;
-        search.selfKnown = Matches(pattern, ".") && dir.StatAt(dir.depth(), search.self);
-        search.parentKnown = Matches(pattern, "..") && dir.StatAt(dir.depth() - 1, search.parent);
+        search.selfKnown = Matches(pattern, ".") && dir.StatOfEnd(search.self);
+        search.parentKnown = Matches(pattern, "..") && dir.StatOfParent(search.parent);
     }
     if (gArea == nullptr || !NextEntry(search)) {
         ClearArea();
@@ -275,6 +290,7 @@ void FindNext(CpuRegs& regs) {
         auto it = gSearches.find(gArea);
         if (it != gSearches.end()) search = &it->second;
     }
+    if (search != nullptr) critical::NamePath(search->path);
     if (gArea == nullptr || search == nullptr || !NextEntry(*search)) {
         ClearArea();
         return DosFail(regs, ErrNoMoreFiles);

@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/dos/critical_error.h"
 #include "platform/dos/dos_file_names.h"
 #include "platform/dos/file_handles.h"
+#include "platform/dos/file_replace.h"
 #include "platform/dos/refused_calls.h"
 #include "platform/dos/stall_guard.h"
 #include "platform/dos/unique_files.h"
@@ -26,20 +28,38 @@ namespace files {
 
 namespace {
 
+// The handle's file, named for a critical error; null when the handle is not open.
+OpenFile* HandleFile(uint16_t handle) {
+    OpenFile* file = FileOf(handle);
+    if (file != nullptr) critical::NamePath(file->path);
+    return file;
+}
+
+// Bytes gathered for the handle that the host did not take: a host fault
+// ends the program, anything else fails the call that learns of it.
+bool LostWrite(uint16_t handle) {
+    int error = 0;
+    if (!TakeLostWrite(handle, &error)) return false;
+    critical::Check(error);
+    return true;
+}
+
 // 3Eh: close a handle.
 void CloseFileCall(CpuRegs& regs) {
-    OpenFile* file = FileOf(regs.BX);
+    OpenFile* file = HandleFile(regs.BX);
     if (file == nullptr) return DosFail(regs, ErrInvalidHandle);
-    const bool lost = TakeLostWrite(regs.BX);
+    const bool lost = LostWrite(regs.BX);
     int result = close(file->fd);
+    const int error = errno;
     file->fd = -1;
-    if (lost || (result != 0 && errno != EINTR)) return DosFail(regs, ErrAccessDenied);
+    if (result != 0) critical::Check(error);
+    if (lost || (result != 0 && error != EINTR)) return DosFail(regs, ErrAccessDenied);
     DosSucceed(regs);
 }
 
 // 3Fh: read CX bytes into DS:DX.
 void ReadFileCall(CpuRegs& regs, const CallBuffers& buffers) {
-    OpenFile* file = FileOf(regs.BX);
+    OpenFile* file = HandleFile(regs.BX);
     if (file == nullptr) return DosFail(regs, ErrInvalidHandle);
     if (file->access == WriteOnly) return DosFail(regs, ErrAccessDenied);
     std::size_t count = regs.CX;
@@ -54,7 +74,9 @@ void ReadFileCall(CpuRegs& regs, const CallBuffers& buffers) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;  // a device with nothing more now
         if (n < 0) {
             if (done > 0) break;  // the error shows at the next read
-            return DosFail(regs, errno == EBADF ? ErrInvalidHandle : ErrAccessDenied);
+            int error = errno;
+            critical::Check(error);
+            return DosFail(regs, error == EBADF ? ErrInvalidHandle : ErrAccessDenied);
         }
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
@@ -66,7 +88,7 @@ void ReadFileCall(CpuRegs& regs, const CallBuffers& buffers) {
 
 // 40h: write CX bytes from DS:DX; CX = 0 cuts the file at its position.
 void WriteFileCall(CpuRegs& regs, const CallBuffers& buffers) {
-    OpenFile* file = FileOf(regs.BX);
+    OpenFile* file = HandleFile(regs.BX);
     if (file == nullptr) return DosFail(regs, ErrInvalidHandle);
     if (file->access == ReadOnly) return DosFail(regs, ErrAccessDenied);
     std::size_t count = regs.CX;
@@ -76,12 +98,15 @@ void WriteFileCall(CpuRegs& regs, const CallBuffers& buffers) {
         return DosSucceed(regs);
     }
     SettleWrites();
-    if (TakeLostWrite(regs.BX)) return DosFail(regs, ErrAccessDenied);
+    if (LostWrite(regs.BX)) return DosFail(regs, ErrAccessDenied);
     if (count == 0) {
         struct stat st;
         if (regs.CX == 0 && fstat(file->fd, &st) == 0 && S_ISREG(st.st_mode)) {
             off_t position = lseek(file->fd, 0, SEEK_CUR);
-            if (position < 0 || ftruncate(file->fd, position) != 0) return DosFail(regs, ErrAccessDenied);
+            if (position < 0 || ftruncate(file->fd, position) != 0) {
+                critical::Check(errno);
+                return DosFail(regs, ErrAccessDenied);
+            }
         }
         regs.AX = 0;
         return DosSucceed(regs);
@@ -95,6 +120,7 @@ void WriteFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     // without an error, as on DOS.
     const bool cutShort = error == 0 || error == EAGAIN || error == EWOULDBLOCK || error == ENOSPC ||
                           error == EFBIG || error == EDQUOT;
+    if (!cutShort) critical::Check(error);
     if (done == 0 && !cutShort) return DosFail(regs, error == EBADF ? ErrInvalidHandle : ErrAccessDenied);
     regs.AX = static_cast<uint16_t>(done);
     DosSucceed(regs);
@@ -102,9 +128,9 @@ void WriteFileCall(CpuRegs& regs, const CallBuffers& buffers) {
 
 // 42h: move the file position; AL = origin, CX:DX = offset, DX:AX = new position.
 void SeekFileCall(CpuRegs& regs) {
-    OpenFile* file = FileOf(regs.BX);
+    OpenFile* file = HandleFile(regs.BX);
     if (file == nullptr) return DosFail(regs, ErrInvalidHandle);
-    if (TakeLostWrite(regs.BX)) return DosFail(regs, ErrAccessDenied);
+    if (LostWrite(regs.BX)) return DosFail(regs, ErrAccessDenied);
     uint32_t raw = (static_cast<uint32_t>(regs.CX) << 16) | regs.DX;
     int64_t base;
     int64_t offset = static_cast<int32_t>(raw);
@@ -136,11 +162,14 @@ void SeekFileCall(CpuRegs& regs) {
 
 // 68h: commit a file to disk.
 void CommitFileCall(CpuRegs& regs) {
-    OpenFile* file = FileOf(regs.BX);
+    OpenFile* file = HandleFile(regs.BX);
     if (file == nullptr) return DosFail(regs, ErrInvalidHandle);
-    if (TakeLostWrite(regs.BX)) return DosFail(regs, ErrAccessDenied);
+    if (LostWrite(regs.BX)) return DosFail(regs, ErrAccessDenied);
     // A device that cannot be synchronised has nothing to commit.
-    if (fsync(file->fd) != 0 && errno != EINVAL && errno != EROFS) return DosFail(regs, ErrAccessDenied);
+    if (fsync(file->fd) != 0 && errno != EINVAL && errno != EROFS) {
+        critical::Check(errno);
+        return DosFail(regs, ErrAccessDenied);
+    }
     DosSucceed(regs);
 }
 

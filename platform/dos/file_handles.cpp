@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/dos/critical_error.h"
 #include "platform/dos/refused_calls.h"
 
 namespace files {
@@ -52,32 +53,41 @@ bool UsableAsFile(int fd) {
 
 // Opens `name` as a handle; O_NONBLOCK keeps a FIFO or a device from hanging the open.
 void OpenAsHandle(CpuRegs& regs, int dirFd, const std::string& name, int flags, Access access, bool truncate,
-                  mode_t mode) {
-    int handle = FreeHandle();
-    if (handle < 0) return DosFail(regs, ErrNoHandles);
+                  mode_t mode, const std::string& path) {
+    if (FreeHandle() < 0) return DosFail(regs, ErrNoHandles);
     int fd = openat(dirFd, name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) {
         refused::NoteHostError(errno);
+        critical::Check(errno);
         uint16_t error = ErrorOfOpen(errno);
         if ((flags & O_EXCL) != 0 && errno == EEXIST) error = ErrFileExists;
         return DosFail(regs, error);
     }
-    if (!UsableAsFile(fd)) {
+    AdoptAsHandle(regs, fd, access, truncate, path);
+}
+
+void AdoptAsHandle(CpuRegs& regs, int fd, Access access, bool truncate, const std::string& path) {
+    int handle = FreeHandle();
+    if (handle < 0 || !UsableAsFile(fd)) {
         close(fd);
-        return DosFail(regs, ErrAccessDenied);
+        return DosFail(regs, handle < 0 ? ErrNoHandles : ErrAccessDenied);
     }
     // A device, and a file opened for reading only, stays non-blocking, so that a read
     // with nothing to give ends instead of waiting (a pseudo-file such as /proc/kmsg).
     struct stat st;
     bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     int status = fcntl(fd, F_GETFL);
-    if (regular && access != ReadOnly && status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    if (regular && access != ReadOnly && status >= 0 && (status & O_NONBLOCK) != 0) {
+        fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    }
     if (truncate && regular && ftruncate(fd, 0) != 0) {
+        critical::Check(errno);
         close(fd);
         return DosFail(regs, ErrAccessDenied);
     }
     gFiles[handle].fd = fd;
     gFiles[handle].access = access;
+    gFiles[handle].path = path;
     regs.AX = static_cast<uint16_t>(handle);
     DosSucceed(regs);
 }

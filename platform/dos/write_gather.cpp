@@ -33,6 +33,7 @@ uint16_t gHandle = 0;
 int gLastWriteHandle = -1;  // the handle of the DOS call before this one when it was a 40h
 bool gInRun = false;        // this call is a 40h to the same handle as the call before
 uint16_t gLostHandle = 0;   // a handle whose gathered bytes the host did not all take
+int gLostError = 0;         // and the host's errno when it refused them
 
 void Fence() { std::atomic_signal_fence(std::memory_order_seq_cst); }
 
@@ -41,6 +42,7 @@ bool HandOver() {
     int error;
     const std::size_t done = WriteUntilDone(gFd, gPiece, gFilled, error);
     const bool all = done == gFilled;
+    if (!all) gLostError = error;
     gFilled = 0;
     Fence();
     gAt += static_cast<off_t>(done);
@@ -110,9 +112,10 @@ bool GatherWrite(uint16_t handle, int fd, const CallBuffers& buffers, const CpuR
     return true;
 }
 
-bool TakeLostWrite(uint16_t handle) {
+bool TakeLostWrite(uint16_t handle, int* error) {
     if (gLostHandle != handle || handle == 0) return false;
     gLostHandle = 0;
+    if (error != nullptr) *error = gLostError;
     return true;
 }
 

@@ -13,7 +13,8 @@ namespace files {
 
 bool GatherWrite(uint16_t handle, int fd, const CallBuffers& buffers, const CpuRegs& regs, std::size_t count);
 void SettleWrites();
-bool TakeLostWrite(uint16_t handle);
+// `error`, when given, receives the host's errno of the lost bytes (0: cut short).
+bool TakeLostWrite(uint16_t handle, int* error = nullptr);
 void HandOverAtSignal();   // async-signal-safe
 
 // Before every DOS call: any call but a 40h that extends the gathered run hands it over.

@@ -193,7 +193,8 @@ def tree_calls(program, env, drive, work):
     if os.path.exists(tree_file):
         os.unlink(tree_file)
     calls = system_calls([program], dict(env, TCREST_DRIVE=drive), drive, work)
-    walk = next(i for i, (_, line) in enumerate(calls) if "O_CREAT" in line)
+    # The temporary file: made under its name, or without one (O_TMPFILE).
+    walk = next(i for i, (_, line) in enumerate(calls) if "O_CREAT" in line or "O_TMPFILE" in line)
     run = next(i for i, (name, line) in enumerate(calls) if name.startswith("rename") and "TCREST.TRE" in line)
     return walk, run + 1
 

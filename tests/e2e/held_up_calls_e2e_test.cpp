@@ -167,15 +167,17 @@ TEST(HeldUpCallsE2E, ControlBytesInANameAndAnArgumentAreShownAsQuestionMarks) {
     const std::string name = "AB\b\b\x9b" "CD.TXT";
     std::ofstream(drive.path + "/" + name, std::ios::binary) << "text\r\n";
     const std::string out = drive.path + ".out", err = drive.path + ".err";
-    // The read fails: the viewer's error line names the file, in the transcript after the screen.
-    TmuxSession tmux(FromShell(drive.Viewer("\"$(printf 'AB\\b\\b\\233CD.TXT')\" > '" + out + "'")),
+    // The read fails with a host fault: a critical error, whose line on the standard
+    // error after the screen names the file.
+    TmuxSession tmux(FromShell(drive.Viewer("\"$(printf 'AB\\b\\b\\233CD.TXT')\" > '" + out + "' 2> '" + err + "'")),
                      drive.Options({{"TCREST_STALL_FILE", drive.path + "/" + name}, {"TCREST_STALL_MODE", "fail"},
                                     {"LANG", "C"}, {"LC_ALL", "C"}}));
     ASSERT_TRUE(tmux.WaitForText("status", Patience)) << tmux.ScreenText();
     if (Unsupported(tmux)) GTEST_SKIP();
-    const std::string transcript = ReadAll(out);
-    EXPECT_NE(transcript.find("while reading AB??"), std::string::npos) << transcript;
+    const std::string transcript = ReadAll(out), fault = ReadAll(err);
+    EXPECT_NE(fault.find("read C:\\AB??"), std::string::npos) << fault;
     ExpectOnlyText(transcript);
+    ExpectOnlyText(fault);
     // An unknown option of the tree builder, echoed on the standard error.
     TmuxSession options(FromShell(std::string(TCRESTTR_PATH) + " \"$(printf -- '-\\233' )2J\" 2> '" + err + "'"),
                         drive.Options({}));

@@ -253,14 +253,63 @@ TEST(TreeBuilderEndToEnd, OptionsAnswerWithoutWalkingOrWriting) {
 }
 
 // Where in the commit of the new tree file a signal comes: right after the system
-// call that made the file, that committed it, or that closed it has returned.
-enum class KillPoint { Created, Committed, Closed };
+// call that made the file, that committed it, or that closed it has returned; or
+// after a given number of calls since the file was made.
+enum class KillPoint { Created, Committed, Closed, AfterCalls };
+
+// For KillPoint::AfterCalls: how many calls after the file was made, and whether
+// the signal came while the new file had a name of its own beside TCREST.TRE
+// (between the link that names it and the rename over TCREST.TRE).
+struct CallsAfterMade {
+    int calls = 0;
+    bool whileNamed = false;
+};
+
+// The commit's calls as the tracer sees them: which descriptor is the new
+// file's, and whether the call that just returned is the one to kill at.
+struct CommitWatch {
+    KillPoint point;
+    CallsAfterMade* after;
+    long created = -1;     // the new file's descriptor
+    bool watched = false;  // the call now under way is the one of `point`
+    int callsSinceMade = -1;
+    bool named = false;
+    long lastCall = -1;
+
+    void Entered(const __ptrace_syscall_info& info) {
+        const auto nr = static_cast<long>(info.entry.nr);
+        lastCall = nr;
+        const auto* args = info.entry.args;
+        // The new file: made exclusively under its name, or without a name (O_TMPFILE).
+        const bool exclusive = nr == SYS_openat && ((args[2] & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) ||
+                                                    (args[2] & O_TMPFILE) == O_TMPFILE);
+        watched = (point == KillPoint::Created && exclusive) ||
+                  (point == KillPoint::Committed && nr == SYS_fsync && static_cast<long>(args[0]) == created) ||
+                  (point == KillPoint::Closed && nr == SYS_close && static_cast<long>(args[0]) == created);
+        if (exclusive) created = -2;
+    }
+    bool ExitedAtPoint(const __ptrace_syscall_info& info) {
+        if (created == -2) {
+            created = info.exit.rval;
+            callsSinceMade = -1;
+        }
+        if (created >= 0) ++callsSinceMade;
+        if (after != nullptr) {
+            if (lastCall == SYS_linkat && info.exit.rval == 0) named = true;
+            if ((lastCall == SYS_renameat || lastCall == SYS_renameat2) && info.exit.rval == 0) named = false;
+            watched = point == KillPoint::AfterCalls && created >= 0 && callsSinceMade == after->calls;
+            after->whileNamed = named;
+        }
+        return watched && (info.exit.rval >= 0 || point == KillPoint::AfterCalls);
+    }
+};
 
 // Runs tcresttr traced, without a terminal or on a pseudo-terminal of its own, and
 // sends it `sig` the moment the system call at `point` returns: so the signal always
 // lands between the new file's creation and its rename. The wait status, or -1 when
 // the point never came.
-int RunKilledInCommit(const FixtureDrive& drive, KillPoint point, int sig, bool onTerminal) {
+int RunKilledInCommit(const FixtureDrive& drive, KillPoint point, int sig, bool onTerminal,
+                      CallsAfterMade* after = nullptr) {
     int master = -1;
     winsize size{};
     size.ws_col = 80;
@@ -288,8 +337,7 @@ int RunKilledInCommit(const FixtureDrive& drive, KillPoint point, int sig, bool 
     int status = 0;
     waitpid(child, &status, 0);
     ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
-    long created = -1;    // the new file's descriptor
-    bool watched = false;  // the call now under way is the one of `point`
+    CommitWatch watch{point, after};
     bool sent = false;
     int passOn = 0;
     while (ptrace(PTRACE_SYSCALL, child, nullptr, passOn) == 0 && waitpid(child, &status, 0) == child &&
@@ -301,22 +349,12 @@ int RunKilledInCommit(const FixtureDrive& drive, KillPoint point, int sig, bool 
         }
         __ptrace_syscall_info info{};
         ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info);
-        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-            const auto nr = static_cast<long>(info.entry.nr);
-            const auto* args = info.entry.args;
-            const bool exclusive = nr == SYS_openat && (args[2] & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
-            watched = (point == KillPoint::Created && exclusive) ||
-                      (point == KillPoint::Committed && nr == SYS_fsync && static_cast<long>(args[0]) == created) ||
-                      (point == KillPoint::Closed && nr == SYS_close && static_cast<long>(args[0]) == created);
-            if (exclusive) created = -2;
-        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
-            if (created == -2) created = info.exit.rval;
-            if (watched && info.exit.rval >= 0) {
-                kill(child, sig);
-                ptrace(PTRACE_DETACH, child, nullptr, nullptr);
-                sent = true;
-                break;
-            }
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) watch.Entered(info);
+        if (info.op == PTRACE_SYSCALL_INFO_EXIT && watch.ExitedAtPoint(info)) {
+            kill(child, sig);
+            ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+            sent = true;
+            break;
         }
     }
     waitpid(child, &status, 0);
@@ -352,6 +390,40 @@ TEST(TreeBuilderEndToEnd, SignalDuringTheCommitLeavesNoFileBesideTheTree) {
         }
     }
     }
+}
+
+// Killed with SIGKILL, which nothing can catch, after each call of the commit
+// in turn: TCREST.TRE is the older file or the whole new one, never damaged, and
+// nothing is left beside it but, killed between the link that names the new
+// file and its rename, that file itself, whole and no more readable than TCREST.TRE.
+TEST(TreeBuilderEndToEnd, KilledAtAnyCallOfTheCommitLeavesTheTreeWhole) {
+    int kills = 0, whileNamed = 0;
+    for (int calls = 0;; ++calls) {
+        SCOPED_TRACE(testing::Message() << "killed after " << calls << " calls");
+        FixtureDrive drive;
+        drive.Write("TCREST.TRE", "OLD TREE\r\n");
+        ASSERT_EQ(chmod((drive.path + "/TCREST.TRE").c_str(), 0640), 0);
+        CallsAfterMade after;
+        after.calls = calls;
+        const int status = RunKilledInCommit(drive, KillPoint::AfterCalls, SIGKILL, false, &after);
+        if (status == -1) break;   // the program ended before that many calls
+        ++kills;
+        whileNamed += after.whileNamed ? 1 : 0;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        const std::string tree = drive.Read("TCREST.TRE");
+        EXPECT_TRUE(tree == "OLD TREE\r\n" || tree == ExampleTree) << tree;
+        for (const auto& entry : fs::directory_iterator(drive.path)) {
+            const std::string name = entry.path().filename();
+            if (entry.is_directory() || name == "TCREST.TRE") continue;
+            EXPECT_TRUE(after.whileNamed) << "left " << name;
+            EXPECT_EQ(drive.Read(name), ExampleTree) << name;
+            struct stat st;
+            ASSERT_EQ(stat(entry.path().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0137, 0u) << std::oct << st.st_mode;
+        }
+    }
+    EXPECT_GT(kills, 10);
+    EXPECT_GT(whileNamed, 0) << "no kill came between the link and the rename";
 }
 
 }  // namespace

@@ -27,6 +27,15 @@ inline std::string CurDir() {
     return out;
 }
 
+// Opens `path` for reading and gives what it holds (up to 100 bytes), or "#" and the DOS error.
+inline std::string ReadThrough(const std::string& path) {
+    CpuRegs regs = Open(path, 0);
+    if (Carry(regs)) return "#" + std::to_string(regs.AX);
+    std::string text = Read(regs.AX, 100);
+    Close(regs.AX);
+    return text;
+}
+
 inline std::string Describe(const CpuRegs& regs) {
     return (Carry(regs) ? "carry, AX=" : "no carry, AX=") + std::to_string(regs.AX);
 }

@@ -68,11 +68,12 @@ TEST_F(FilesReplace, CreateUniqueMakesAnEmptyFileAndAppendsItsName) {
         EXPECT_DOS_OK(Write(regs.AX, "temp"));
         EXPECT_DOS_OK(Commit(regs.AX));
         EXPECT_DOS_OK(Close(regs.AX));
-        EXPECT_EQ(drive.Read(std::string(c.hostDir) + name), "temp") << result;
-        // The name it reports opens the same file.
+        // The name it reports opens the same file (and gives it its host name,
+        // which a file of 5Ah gets only when a call could see it).
         CpuRegs again = Open(result, 0);
         EXPECT_DOS_OK(again) << result;
         EXPECT_DOS_OK(Close(again.AX));
+        EXPECT_EQ(drive.Read(std::string(c.hostDir) + name), "temp") << result;
     }
     std::string result;
     EXPECT_DOS_ERROR(CreateUnique("\\nosuch\\", result), 3);

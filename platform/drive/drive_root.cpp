@@ -1,0 +1,309 @@
+// The drive root (see drive_root.h): its descriptor and host path, the
+// current directory, and the chains that lead down from the root.
+#include "platform/drive/drive_root.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/drive/beneath.h"
+#include "platform/drive/dir_stats.h"
+#include "platform/drive/host_fault.h"
+
+namespace drive {
+namespace {
+
+std::string gRoot = "/";        // absolute, without symbolic links
+std::string gRootAsGiven = "/"; // absolute, as the machine was told it
+int gRootFd = -1;
+bool gRootReadable = false;
+dev_t gRootDevice = 0;
+ino_t gRootInode = 0;
+uid_t gUser = 0;
+Chain gCurrent;
+int gLent = -1;              // the current directory's descriptor while a search reads it
+bool gLentLetGo = false;     // the current directory has moved on; the search closes it
+
+// Closes a chain's descriptor, unless a search is reading it: then the search will.
+void CloseStep(int fd) {
+    if (fd == gLent) {
+        gLentLetGo = true;
+    } else {
+        close(fd);
+    }
+}
+
+std::string MakeAbsolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    std::string result = "/";
+    if (char* cwd = getcwd(nullptr, 0)) {
+        result = cwd;
+        std::free(cwd);
+    }
+    if (result.back() != '/') result += '/';
+    return result + path;
+}
+
+bool RealPath(const std::string& path, std::string& real) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return false;
+    real = resolved;
+    std::free(resolved);
+    return true;
+}
+
+void TrimSlashes(std::string& path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+}
+
+// The part of the absolute host path `path` below `root`; false when outside.
+bool Below(const std::string& root, const std::string& path, std::string& rest) {
+    if (root == "/") {
+        rest = path.substr(1);
+        return true;
+    }
+    if (path.compare(0, root.size(), root) != 0) return false;
+    if (path.size() == root.size()) {
+        rest.clear();
+        return true;
+    }
+    if (path[root.size()] != '/') return false;
+    rest = path.substr(root.size() + 1);
+    return true;
+}
+
+// The first `count` names joined as a host path below the root.
+std::string Joined(const Dir& names, std::size_t count) {
+    std::string path;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) path += '/';
+        path += names[i];
+    }
+    return path;
+}
+
+// The stat of the directory `name` in `parent` (both "" for the root): the one
+// kept, else the host's of `at` in `fd`, then kept.
+bool StatOf(const std::string& parent, const std::string& name, int fd, const char* at, struct stat& st) {
+    const std::string path = parent.empty() ? name : parent + "/" + name;
+    if (RecallDirStat(path, st)) return true;
+    if (fstatat(fd, at, &st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
+        CheckFault(errno);
+        return false;
+    }
+    RememberDirStat(parent, name, st, false);
+    return true;
+}
+
+}  // namespace
+
+Chain::Chain() : fd_(gRootFd), readable_(gRootReadable) {}
+
+Chain::~Chain() { Close(); }
+
+Chain::Chain(Chain&& other) noexcept
+    : names_(std::move(other.names_)), fd_(other.fd_), owned_(other.owned_), readable_(other.readable_),
+      unread_(other.unread_) {
+    other.names_.clear();
+    other.fd_ = gRootFd;
+    other.owned_ = false;
+    other.readable_ = gRootReadable;
+}
+
+Chain& Chain::operator=(Chain&& other) noexcept {
+    if (this != &other) {
+        Close();
+        names_ = std::move(other.names_);
+        fd_ = other.fd_;
+        owned_ = other.owned_;
+        readable_ = other.readable_;
+        unread_ = other.unread_;
+        other.names_.clear();
+        other.fd_ = gRootFd;
+        other.owned_ = false;
+        other.readable_ = gRootReadable;
+    }
+    return *this;
+}
+
+void Chain::Close() {
+    if (owned_ && fd_ >= 0) CloseStep(fd_);
+    owned_ = false;
+    fd_ = -1;
+    readable_ = unread_ = false;
+}
+
+std::string Chain::HostPath() const { return Joined(names_, names_.size()); }
+
+bool Chain::Open() {
+    if (fd_ >= 0) return true;
+    const int fd = OpenFromRoot(names_, O_PATH | O_DIRECTORY, false);
+    if (fd < 0) return false;
+    fd_ = fd;
+    owned_ = true;
+    return true;
+}
+
+void Chain::Enter(const std::string& name, int fd, bool readable) {
+    Close();
+    names_.push_back(name);
+    fd_ = fd;
+    owned_ = true;
+    readable_ = unread_ = readable;
+}
+
+void Chain::Become(Dir names, int fd, bool readable) {
+    Close();
+    names_ = std::move(names);
+    fd_ = fd;
+    owned_ = true;
+    readable_ = unread_ = readable;
+}
+
+void Chain::Hold(int fd, bool readable) {
+    Close();
+    fd_ = fd;
+    owned_ = true;
+    readable_ = unread_ = readable;
+}
+
+void Chain::Up() {
+    names_.pop_back();
+    Close();
+    if (atRoot()) {
+        fd_ = gRootFd;
+        readable_ = gRootReadable;
+    }
+}
+
+void Chain::ToRoot() {
+    names_.clear();
+    Close();
+    fd_ = gRootFd;
+    readable_ = gRootReadable;
+}
+
+Chain Chain::Copy() const {
+    Chain copy;
+    copy.names_ = names_;
+    if (!atRoot()) copy.fd_ = -1;
+    return copy;
+}
+
+bool Chain::StatOfEnd(struct stat& st) const {
+    if (atRoot() || fd_ < 0) return false;
+    return StatOf(Joined(names_, depth() - 1), names_.back(), fd_, "", st);
+}
+
+bool Chain::StatOfParent(struct stat& st) const {
+    if (atRoot() || fd_ < 0) return false;
+    if (depth() == 1) return StatOf("", "", gRootFd, "", st);
+    return StatOf(Joined(names_, depth() - 2), names_[depth() - 2], fd_, "..", st);
+}
+
+int OpenFromRoot(const Dir& names, int flags, bool sameFileSystem) {
+    // The longest piece opened in one call, well within the host's PATH_MAX.
+    constexpr std::size_t MostInOneCall = PATH_MAX / 2;
+    if (names.empty()) return OpenBeneath(gRootFd, ".", flags, false);
+    int fd = gRootFd;
+    std::string piece;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!piece.empty()) piece += '/';
+        piece += names[i];
+        const bool last = i + 1 == names.size();
+        if (!last && piece.size() + names[i + 1].size() + 1 <= MostInOneCall) continue;
+        const int next = OpenBeneath(fd, piece, last ? flags : O_PATH | O_DIRECTORY, sameFileSystem);
+        const int error = errno;
+        if (fd != gRootFd) close(fd);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        fd = next;
+        piece.clear();
+    }
+    return fd;
+}
+
+bool RootInPlace() {
+    struct stat named;
+    return gRootFd >= 0 && stat(gRoot.c_str(), &named) == 0 && named.st_dev == gRootDevice &&
+           named.st_ino == gRootInode;
+}
+
+void ForgetStats() { ForgetDirStats(); }
+
+int RootFd() { return gRootFd; }
+const std::string& RootPath() { return gRoot; }
+
+int LendForReading(const Chain& dir) {
+    Chain& current = gCurrent;
+    if (&dir == &current && current.readable_ && current.unread_ && gLent < 0) {
+        current.unread_ = false;
+        gLent = current.fd_;
+        gLentLetGo = false;
+        return current.fd_;
+    }
+    // Read again, the current directory is opened again from the root: one
+    // moved out of the root since it was entered is not read through its old descriptor.
+    const int fd = &dir == &current ? OpenFromRoot(dir.dir(), O_RDONLY | O_NONBLOCK | O_DIRECTORY, false)
+                                    : openat(dir.fd(), ".", O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) CheckFault(errno);
+    return fd;
+}
+
+bool IsLent(int fd) { return fd >= 0 && fd == gLent; }
+
+void GiveBack(int fd) {
+    if (fd != gLent) return;
+    if (gLentLetGo) close(fd);
+    gLent = -1;
+    gLentLetGo = false;
+}
+
+uid_t MachineUser() { return gUser; }
+const Chain& CurrentDir() { return gCurrent; }
+
+void SetCurrentDir(Chain& dir) {
+    if (&dir != &gCurrent) gCurrent = std::move(dir);
+}
+
+bool AbsoluteBelowRoot(const std::string& path, std::string& rest) {
+    return Below(gRoot, path, rest) || Below(gRootAsGiven, path, rest);
+}
+
+void OpenRoot(const std::string& hostRoot) {
+    gCurrent.ToRoot();
+    if (gRootFd >= 0) CloseStep(gRootFd);
+    ForgetDirStats();
+    gUser = getuid();
+    gRootAsGiven = MakeAbsolute(hostRoot.empty() ? "/" : hostRoot);
+    TrimSlashes(gRootAsGiven);
+    if (!RealPath(gRootAsGiven, gRoot)) gRoot = gRootAsGiven;
+    TrimSlashes(gRoot);
+    gRootFd = open(gRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool readable = gRootFd >= 0;
+    if (!readable) gRootFd = open(gRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    bool known = gRootFd >= 0 && fstat(gRootFd, &st) == 0;
+    gRootDevice = known ? st.st_dev : 0;
+    gRootInode = known ? st.st_ino : 0;
+    gRootReadable = readable;
+    gCurrent = Chain();
+}
+
+bool RealStartPath(const std::string& hostStartDir, std::string& real) {
+    std::string start = hostStartDir;
+    if (start.empty()) {
+        char* cwd = getcwd(nullptr, 0);
+        if (cwd == nullptr) return false;
+        start = cwd;
+        std::free(cwd);
+    }
+    return RealPath(MakeAbsolute(start), real);
+}
+
+}  // namespace drive

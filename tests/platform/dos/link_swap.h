@@ -1,0 +1,40 @@
+// The attack of another user who may write a drive, for the in-process and the
+// end-to-end tests: watching the drive's root, the moment a name of 8 hex
+// digits appears there, the file is moved away and a hard link of a victim
+// file put in its place.
+#pragma once
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace link_swap {
+
+// An inotify descriptor watching `dir` for new names; -1 when it cannot.
+inline int Watch(const std::string& dir, int flags) {
+    const int watch = inotify_init1(IN_CLOEXEC | flags);
+    if (watch >= 0 && inotify_add_watch(watch, dir.c_str(), IN_CREATE | IN_MOVED_TO) >= 0) return watch;
+    if (watch >= 0) close(watch);
+    return -1;
+}
+
+// Reads the events there are (or waits for them) and swaps each new file; false at the watch's end.
+inline bool SwapNewFiles(int watch, const std::string& dir, const std::string& victim) {
+    alignas(inotify_event) char events[4096];
+    const ssize_t n = read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        at += static_cast<ssize_t>(sizeof *e + e->len);
+        const std::string name = e->len ? e->name : "";
+        if (name.size() != 8 || !std::isxdigit(static_cast<unsigned char>(name[0]))) continue;
+        const std::string path = dir + "/" + name;
+        if (rename(path.c_str(), (dir + "/stolen").c_str()) == 0) link(victim.c_str(), path.c_str());
+    }
+    return n > 0 || errno == EAGAIN || errno == EINTR;
+}
+
+}  // namespace link_swap
