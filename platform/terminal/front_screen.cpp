@@ -41,26 +41,47 @@ void UpdatePutBack() {
                    SequencesToPutBack(front.reported, front.writer.ShapeChanged(), front.traits.linuxConsole));
 }
 
-// A terminal smaller than the screen is asked once, at the start, to grow to
-// it; the first picture waits a little for the resize that follows.
-void AskToGrow() {
-    int cols = 0, rows = 0;
-    if (!TerminalSize(front.ttyFd, cols, rows) || (cols >= ScreenCols && rows >= ScreenRows)) return;
-    int toCols = std::max(cols, ScreenCols), toRows = std::max(rows, ScreenRows);
-    front.out += ResizeRequest(toCols, toRows);
-    SetSizeToPutBack(cols, rows, toCols, toRows);
-    Send(front.out);
-    front.out.clear();
-    if (front.watchdogHasIt) return;  // the resize, if it comes, shows at a later picture
-    CatchSignals();
+// Whether a terminal that says it has grown to cols x rows has the room for them:
+// where it reports its text area in pixels, the cells must still be as large as
+// before. (One that reports the lines asked for but keeps its window, and shows
+// as many lines as before, would hide the screen's top row.)
+bool HasRoom(int cols, int rows, int width, int height, int fromCols, int fromRows) {
+    int newWidth = 0, newHeight = 0;
+    TerminalPixels(front.ttyFd, newWidth, newHeight);
+    if (width <= 0 || height <= 0 || newWidth <= 0 || newHeight <= 0) return true;
+    return cols * (width / fromCols) <= newWidth && rows * (height / fromRows) <= newHeight;
+}
+
+// Waits a little for the resize that the request brings; true once the screen fits.
+bool AwaitGrowth() {
     int64_t deadline = NowMs() + GrowWaitMs;
     for (int64_t now = NowMs(); now < deadline && SignalPipeFd() >= 0; now = NowMs()) {
         pollfd resize{SignalPipeFd(), POLLIN, 0};
         if (poll(&resize, 1, static_cast<int>(deadline - now)) > 0 && TakeResize()) {
             TakeSize();
-            if (!front.writer.TooSmall()) break;
+            if (!front.writer.TooSmall()) return true;
         }
     }
+    return false;
+}
+
+// A terminal smaller than the screen is asked once, at the start, to grow to
+// it; the first picture waits a little for the resize that follows. One that
+// only says it grew is asked back at once, and the notice shows.
+void AskToGrow() {
+    int cols = 0, rows = 0, width = 0, height = 0;
+    if (!TerminalSize(front.ttyFd, cols, rows) || (cols >= ScreenCols && rows >= ScreenRows)) return;
+    TerminalPixels(front.ttyFd, width, height);
+    int toCols = std::max(cols, ScreenCols), toRows = std::max(rows, ScreenRows);
+    front.out += ResizeRequest(toCols, toRows);
+    Send(front.out);
+    front.out.clear();
+    if (front.watchdogHasIt) return;  // the resize, if it comes, shows at a later picture
+    CatchSignals();
+    if (!AwaitGrowth()) return SetSizeToPutBack(cols, rows, toCols, toRows);
+    if (HasRoom(toCols, toRows, width, height, cols, rows)) return SetSizeToPutBack(cols, rows, toCols, toRows);
+    front.out += ResizeRequest(cols, rows);
+    front.writer.SetSize(cols, rows);
 }
 
 // Before the first picture: the screen's set-up, and the request to grow where it is too small.

@@ -329,6 +329,13 @@ bool TerminalSize(int fd, int& cols, int& rows) {
     return true;
 }
 
+void TerminalPixels(int fd, int& width, int& height) {
+    winsize size{};
+    bool known = ioctl(fd, TIOCGWINSZ, &size) == 0;
+    width = known ? size.ws_xpixel : 0;
+    height = known ? size.ws_ypixel : 0;
+}
+
 void WriteAll(int fd, const char* data, size_t size) {
     int error;
     WriteUntilDone(fd, data, size, error);

@@ -44,6 +44,8 @@ bool TakeResize();
 
 // The terminal's size in cells; false if it cannot be told.
 bool TerminalSize(int fd, int& cols, int& rows);
+// The size of its text area in pixels, where it reports one (else both 0).
+void TerminalPixels(int fd, int& width, int& height);
 
 // write() until everything is out (or the terminal is gone).
 void WriteAll(int fd, const char* data, size_t size);

@@ -134,29 +134,37 @@ TEST(FrontEnd, ATooSmallTerminalIsAskedOnceToGrowAndPutBackAtTheEnd) {
         const char* what;
         int cols, rows;
         bool grows;
+        bool keepsItsWindow;    // grows in cells only, its text area in pixels as before
         bool userResizes;       // the user gives it another size meanwhile
         std::string request;    // "" when none is sent
         bool notice;
         std::string back;       // the request of the end, "" when none
     };
     const Case cases[] = {
-        {"grows when asked", 80, 24, true, false, "\x1b[8;25;80t", false, "\x1b[8;24;80t"},
-        {"a wide one keeps its width", 100, 24, true, false, "\x1b[8;25;100t", false, "\x1b[8;24;100t"},
-        {"a narrow one", 60, 30, true, false, "\x1b[8;30;80t", false, "\x1b[8;30;60t"},
-        {"does not grow", 80, 24, false, false, "\x1b[8;25;80t", true, ""},
-        {"resized by the user meanwhile", 80, 24, true, true, "\x1b[8;25;80t", false, ""},
-        {"large enough", 80, 25, true, false, "", false, ""},
+        {"grows when asked", 80, 24, true, false, false, "\x1b[8;25;80t", false, "\x1b[8;24;80t"},
+        {"a wide one keeps its width", 100, 24, true, false, false, "\x1b[8;25;100t", false, "\x1b[8;24;100t"},
+        {"a narrow one", 60, 30, true, false, false, "\x1b[8;30;80t", false, "\x1b[8;30;60t"},
+        {"does not grow", 80, 24, false, false, false, "\x1b[8;25;80t", true, ""},
+        {"resized by the user meanwhile", 80, 24, true, false, true, "\x1b[8;25;80t", false, ""},
+        {"says it grew but keeps its window", 80, 24, true, true, false, "\x1b[8;25;80t", true, ""},
+        {"large enough", 80, 25, true, false, false, "", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeTerminal term(c.cols, c.rows);
         term.growsWhenAsked = c.grows;
+        term.keepsItsWindow = c.keepsItsWindow;
         term.script = {{seq::AskDeviceAttributes, DeviceAttributes}};
         Start(term);
         RunFor(400);
         const std::string running = term.Received();
         if (c.request.empty()) {
             EXPECT_EQ(running.find("\x1b[8;"), std::string::npos);
+        } else if (c.keepsItsWindow) {
+            // Asked back at once: its lines would not all show.
+            ASSERT_NE(running.find(c.request), std::string::npos);
+            EXPECT_GT(running.find("\x1b[8;24;80t"), running.find(c.request));
+            EXPECT_EQ(term.Rows(), 24);
         } else {
             ASSERT_NE(running.find(c.request), std::string::npos);
             EXPECT_EQ(running.find("\x1b[8;"), running.rfind("\x1b[8;")) << "asked once";
