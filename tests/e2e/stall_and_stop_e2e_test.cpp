@@ -162,6 +162,23 @@ TEST(StopE2E, StopAndContinueFromAnInteractiveShell) {
     LeaveWithModesAsBefore(tmux);
 }
 
+TEST(StopE2E, AskedToStopItPutsTheTerminalBackFirst) {
+    // SIGTSTP from outside (Ctrl-Z is a key): the terminal as it was while stopped, the screen again after fg.
+    TmuxSession tmux({"bash", "--norc", "--noprofile", "-i"}, InteractiveShell());
+    ASSERT_TRUE(tmux.WaitForText("$", Patience)) << tmux.ScreenText();
+    tmux.SendLiteral("set -b; before=$(stty -g); " + std::string(TCRESTVW_PATH) + " WELCOME.TXT");
+    tmux.SendKeys("Enter");
+    ASSERT_TRUE(tmux.WaitForText(Title, Patience)) << tmux.ScreenText();
+    pid_t viewer = ChildOf(tmux.PanePid());
+    ASSERT_GT(viewer, 0);
+    ASSERT_EQ(kill(viewer, SIGTSTP), 0);
+    ASSERT_TRUE(tmux.WaitForText("Stopped", Patience)) << tmux.ScreenText();
+    EXPECT_EQ(tmux.Query("#{alternate_on} #{cursor_flag}"), "0 1");
+    BackToTheForeground(tmux);
+    EXPECT_EQ(tmux.Query("#{alternate_on}"), "1");
+    LeaveWithModesAsBefore(tmux);
+}
+
 TEST(StopE2E, StartedInTheBackgroundItStopsAndTakesTheTerminalInTheForeground) {
     TmuxSession tmux({"bash", "--norc", "--noprofile", "-i"}, InteractiveShell());
     ASSERT_TRUE(tmux.WaitForText("$", Patience)) << tmux.ScreenText();
