@@ -41,15 +41,27 @@ void UpdatePutBack() {
                    SequencesToPutBack(front.reported, front.writer.ShapeChanged(), front.traits.linuxConsole));
 }
 
-// Whether a terminal that says it has grown to cols x rows has the room for them:
-// where it reports its text area in pixels, the cells must still be as large as
-// before. (One that reports the lines asked for but keeps its window, and shows
-// as many lines as before, would hide the screen's top row.)
-bool HasRoom(int cols, int rows, int width, int height, int fromCols, int fromRows) {
-    int newWidth = 0, newHeight = 0;
-    TerminalPixels(front.ttyFd, newWidth, newHeight);
-    if (width <= 0 || height <= 0 || newWidth <= 0 || newHeight <= 0) return true;
-    return cols * (width / fromCols) <= newWidth && rows * (height / fromRows) <= newHeight;
+// Whether a terminal that says it has the size asked for has the room for it:
+// where it reports its text area in pixels, the cells must be as large as
+// before. (One that reports the lines asked for but keeps its window shows as
+// many lines as before, and would hide the screen's top row.)
+bool HasRoom() {
+    const GrowRequest& asked = front.grow;
+    int width = 0, height = 0;
+    TerminalPixels(front.ttyFd, width, height);
+    if (asked.width <= 0 || asked.height <= 0 || width <= 0 || height <= 0) return true;
+    return asked.toCols * (asked.width / asked.cols) <= width && asked.toRows * (asked.height / asked.rows) <= height;
+}
+
+// The resize that the request brought (whenever it comes): kept where the terminal
+// has the room, else asked back at once, so that the notice shows.
+void TakeGrowth(int cols, int rows) {
+    if (!front.grow.pending || cols != front.grow.toCols || rows != front.grow.toRows) return;
+    front.grow.pending = false;
+    if (HasRoom()) return;
+    ForgetSizeToPutBack();
+    front.writer.SetSize(front.grow.cols, front.grow.rows);
+    front.modesToSend += ResizeRequest(front.grow.cols, front.grow.rows);
 }
 
 // Waits a little for the resize that the request brings; true once the screen fits.
@@ -66,22 +78,23 @@ bool AwaitGrowth() {
 }
 
 // A terminal smaller than the screen is asked once, at the start, to grow to
-// it; the first picture waits a little for the resize that follows. One that
-// only says it grew is asked back at once, and the notice shows.
+// it; the first picture waits a little for the resize that follows.
 void AskToGrow() {
-    int cols = 0, rows = 0, width = 0, height = 0;
-    if (!TerminalSize(front.ttyFd, cols, rows) || (cols >= ScreenCols && rows >= ScreenRows)) return;
-    TerminalPixels(front.ttyFd, width, height);
-    int toCols = std::max(cols, ScreenCols), toRows = std::max(rows, ScreenRows);
-    front.out += ResizeRequest(toCols, toRows);
+    GrowRequest request;
+    if (!TerminalSize(front.ttyFd, request.cols, request.rows)) return;
+    if (request.cols >= ScreenCols && request.rows >= ScreenRows) return;
+    TerminalPixels(front.ttyFd, request.width, request.height);
+    request.toCols = std::max(request.cols, ScreenCols);
+    request.toRows = std::max(request.rows, ScreenRows);
+    request.pending = true;
+    front.grow = request;
+    SetSizeToPutBack(request.cols, request.rows, request.toCols, request.toRows);
+    front.out += ResizeRequest(request.toCols, request.toRows);
     Send(front.out);
     front.out.clear();
     if (front.watchdogHasIt) return;  // the resize, if it comes, shows at a later picture
     CatchSignals();
-    if (!AwaitGrowth()) return SetSizeToPutBack(cols, rows, toCols, toRows);
-    if (HasRoom(toCols, toRows, width, height, cols, rows)) return SetSizeToPutBack(cols, rows, toCols, toRows);
-    front.out += ResizeRequest(cols, rows);
-    front.writer.SetSize(cols, rows);
+    AwaitGrowth();
 }
 
 // Before the first picture: the screen's set-up, and the request to grow where it is too small.
@@ -103,7 +116,9 @@ void AskForState() {
 
 void TakeSize() {
     int cols = ScreenCols, rows = ScreenRows;
-    if (TerminalSize(front.ttyFd, cols, rows)) front.writer.SetSize(cols, rows);
+    if (!TerminalSize(front.ttyFd, cols, rows)) return;
+    front.writer.SetSize(cols, rows);
+    TakeGrowth(cols, rows);
 }
 
 void SettleState() {

@@ -311,6 +311,8 @@ void SetSizeToPutBack(int cols, int rows, int toCols, int toRows) {
     sizeAsked.store(1);
 }
 
+void ForgetSizeToPutBack() { sizeAsked.store(0); }
+
 int SignalPipeFd() { return signalPipe[0]; }
 
 bool TakeResize() {

@@ -36,6 +36,7 @@ void SetScreenModes(const std::string& switchedOn, const std::string& putBack);
 // The terminal was asked to resize from cols x rows to toCols x toRows: at the
 // end, if it still has the size asked for, it is asked to go back.
 void SetSizeToPutBack(int cols, int rows, int toCols, int toRows);
+void ForgetSizeToPutBack();
 
 // Readable after each SIGWINCH and SIGCONT (for poll); TakeResize drains it and tells
 // whether the size may have changed since the last call.

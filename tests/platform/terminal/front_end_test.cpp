@@ -161,16 +161,25 @@ TEST(FrontEnd, ATooSmallTerminalIsAskedOnceToGrowAndPutBackAtTheEnd) {
         if (c.request.empty()) {
             EXPECT_EQ(running.find("\x1b[8;"), std::string::npos);
         } else if (c.keepsItsWindow) {
-            // Asked back at once: its lines would not all show.
-            ASSERT_NE(running.find(c.request), std::string::npos);
-            EXPECT_GT(running.find("\x1b[8;24;80t"), running.find(c.request));
-            EXPECT_EQ(term.Rows(), 24);
+            // Asked back as soon as it says it grew: its lines would not all show.
+            ASSERT_TRUE(term.WaitForText("\x1b[8;24;80t"));
+            EXPECT_GT(term.Received().find("\x1b[8;24;80t"), term.Received().find(c.request));
+            EXPECT_TRUE(term.WaitFor([&](const std::string&) { return term.Rows() == 24; }));
         } else {
             ASSERT_NE(running.find(c.request), std::string::npos);
             EXPECT_EQ(running.find("\x1b[8;"), running.rfind("\x1b[8;")) << "asked once";
         }
-        EXPECT_EQ(running.find("80x25") != std::string::npos, c.notice);
-        EXPECT_EQ(running.find(Marker) != std::string::npos, !c.notice);
+        // What shows in the end: the notice, or the screen (drawn after any notice
+        // that a slow resize let through).
+        if (c.notice) {
+            EXPECT_NE(running.find("80x25"), std::string::npos);
+            EXPECT_EQ(running.find(Marker), std::string::npos);
+        } else {
+            ASSERT_TRUE(term.WaitForText(Marker));
+            const std::string shown = term.Received();
+            const size_t notice = shown.rfind("80x25");
+            EXPECT_TRUE(notice == std::string::npos || shown.rfind(Marker) > notice);
+        }
         if (c.userResizes) {
             term.Resize(100, 30);
             RunFor(50);
