@@ -46,6 +46,12 @@ void Start(FakeTerminal& term, const char* leaveKeys = "Esc then Y") {
 // The program waits (for a key, the clock) for about ms: pictures go out, input comes in.
 void RunFor(int ms) { TheMachine.devices.idle(ms); }
 
+// The program waits until what the terminal received shows `done` (a few seconds at most).
+bool RunUntil(FakeTerminal& term, const std::function<bool(const std::string&)>& done) {
+    for (int i = 0; i < 250 && !done(term.Received()); ++i) RunFor(20);
+    return done(term.Received());
+}
+
 // What the end sends: everything after `mark`.
 std::string Finish(FakeTerminal& term, size_t& mark) {
     mark = term.Received().size();
@@ -100,6 +106,11 @@ TEST(FrontEnd, TheTerminalsOwnStateIsPutBackAsReported) {
         Start(term);
         RunFor(300);
         ASSERT_TRUE(term.WaitForText(Marker));
+        // What the answers let switch goes out as soon as they are in.
+        EXPECT_TRUE(RunUntil(term, [&](const std::string& bytes) {
+            return bytes.find(c.switchedOn) != std::string::npos &&
+                   (!c.shapeSet || bytes.find("\x1b[3 q") != std::string::npos);
+        }));
         const std::string running = term.Received();
         // The questions go out with the first frame, after it.
         const size_t asked = running.find(terminal::StateQueries());
@@ -217,8 +228,8 @@ TEST(FrontEnd, WhileTheNoticeShowsOnlyTheLeaveKeysGetThrough) {
         ASSERT_TRUE(term.WaitForText("80x25"));
         for (const std::string& key : c.typed) {
             term.Type(key);
-            RunFor(100);
-            EXPECT_EQ(term.Unread(), 0);
+            EXPECT_TRUE(RunUntil(term, [&](const std::string&) { return term.Unread() == 0; }));
+            RunFor(100);   // longer than a lone Esc waits
         }
         EXPECT_EQ(QueuedKeys(), c.queued);
         // Grown after the notice: the dropped keys never arrive, new ones do.
