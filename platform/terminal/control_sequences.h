@@ -27,11 +27,11 @@ inline constexpr char AlternateScrollOn[] = "\x1b[?1007h";
 inline constexpr char AlternateScrollOff[] = "\x1b[?1007l";
 
 // DECRQM of 1036 and 1007: the terminal answers DECRPM, CSI ? mode ; value $ y
-// (xterm, VTE, mlterm, kitty, Alacritty 0.13 and later; not tmux, urxvt or st).
+// (xterm and VTE do; Konsole 22.12 and tmux 3.3 answer nothing).
 inline constexpr char AskAltSendsEscape[] = "\x1b[?1036$p";
 inline constexpr char AskAlternateScroll[] = "\x1b[?1007$p";
 // DECRQSS of DECSCUSR: the terminal answers DCS 1 $ r Ps SP q ST with its cursor
-// style (xterm, kitty, mlterm, foot; VTE, Konsole and tmux answer nothing).
+// style (xterm and VTE do; Konsole 22.12 and tmux 3.3 answer nothing).
 inline constexpr char AskCursorStyle[] = "\x1bP$q q\x1b\\";
 // DA1, the primary device attributes: every terminal answers it, after the
 // answers above, so that its answer closes the wait for them.

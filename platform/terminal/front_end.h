@@ -17,6 +17,14 @@ namespace terminal {
 
 constexpr int RefreshIntervalMs = 16;   // about 60 pictures a second while the program works
 
+// The request to grow while its resize is still to come: the size before (in
+// cells and pixels) and the size asked for.
+struct GrowRequest {
+    bool pending = false;
+    int cols = 0, rows = 0, width = 0, height = 0;
+    int toCols = 0, toRows = 0;
+};
+
 struct FrontEnd {
     int ttyFd = -1;
     TerminalTraits traits;
@@ -48,6 +56,7 @@ struct FrontEnd {
     bool stateToShow = false;   // settled since the last picture: the modes and the cursor shape to send
     bool shapeNoted = false;    // the writer's cursor shape change is in what the end puts back
 
+    GrowRequest grow;           // asked to grow at the start (front_screen)
     bool watchdogHasIt = false; // the watchdog thread has the front end (a host call is held up)
 };
 

@@ -41,26 +41,60 @@ void UpdatePutBack() {
                    SequencesToPutBack(front.reported, front.writer.ShapeChanged(), front.traits.linuxConsole));
 }
 
-// A terminal smaller than the screen is asked once, at the start, to grow to
-// it; the first picture waits a little for the resize that follows.
-void AskToGrow() {
-    int cols = 0, rows = 0;
-    if (!TerminalSize(front.ttyFd, cols, rows) || (cols >= ScreenCols && rows >= ScreenRows)) return;
-    int toCols = std::max(cols, ScreenCols), toRows = std::max(rows, ScreenRows);
-    front.out += ResizeRequest(toCols, toRows);
-    SetSizeToPutBack(cols, rows, toCols, toRows);
-    Send(front.out);
-    front.out.clear();
-    if (front.watchdogHasIt) return;  // the resize, if it comes, shows at a later picture
-    CatchSignals();
+// Whether a terminal that says it has the size asked for has the room for it:
+// where it reports its text area in pixels, the cells must be as large as
+// before. (One that reports the lines asked for but keeps its window shows as
+// many lines as before, and would hide the screen's top row.)
+bool HasRoom() {
+    const GrowRequest& asked = front.grow;
+    int width = 0, height = 0;
+    TerminalPixels(front.ttyFd, width, height);
+    if (asked.width <= 0 || asked.height <= 0 || width <= 0 || height <= 0) return true;
+    return asked.toCols * (asked.width / asked.cols) <= width && asked.toRows * (asked.height / asked.rows) <= height;
+}
+
+// The resize that the request brought (whenever it comes): kept where the terminal
+// has the room, else asked back at once, so that the notice shows.
+void TakeGrowth(int cols, int rows) {
+    if (!front.grow.pending || cols != front.grow.toCols || rows != front.grow.toRows) return;
+    front.grow.pending = false;
+    if (HasRoom()) return;
+    ForgetSizeToPutBack();
+    front.writer.SetSize(front.grow.cols, front.grow.rows);
+    front.modesToSend += ResizeRequest(front.grow.cols, front.grow.rows);
+}
+
+// Waits a little for the resize that the request brings; true once the screen fits.
+bool AwaitGrowth() {
     int64_t deadline = NowMs() + GrowWaitMs;
     for (int64_t now = NowMs(); now < deadline && SignalPipeFd() >= 0; now = NowMs()) {
         pollfd resize{SignalPipeFd(), POLLIN, 0};
         if (poll(&resize, 1, static_cast<int>(deadline - now)) > 0 && TakeResize()) {
             TakeSize();
-            if (!front.writer.TooSmall()) break;
+            if (!front.writer.TooSmall()) return true;
         }
     }
+    return false;
+}
+
+// A terminal smaller than the screen is asked once, at the start, to grow to
+// it; the first picture waits a little for the resize that follows.
+void AskToGrow() {
+    GrowRequest request;
+    if (!TerminalSize(front.ttyFd, request.cols, request.rows)) return;
+    if (request.cols >= ScreenCols && request.rows >= ScreenRows) return;
+    TerminalPixels(front.ttyFd, request.width, request.height);
+    request.toCols = std::max(request.cols, ScreenCols);
+    request.toRows = std::max(request.rows, ScreenRows);
+    request.pending = true;
+    front.grow = request;
+    SetSizeToPutBack(request.cols, request.rows, request.toCols, request.toRows);
+    front.out += ResizeRequest(request.toCols, request.toRows);
+    Send(front.out);
+    front.out.clear();
+    if (front.watchdogHasIt) return;  // the resize, if it comes, shows at a later picture
+    CatchSignals();
+    AwaitGrowth();
 }
 
 // Before the first picture: the screen's set-up, and the request to grow where it is too small.
@@ -82,7 +116,9 @@ void AskForState() {
 
 void TakeSize() {
     int cols = ScreenCols, rows = ScreenRows;
-    if (TerminalSize(front.ttyFd, cols, rows)) front.writer.SetSize(cols, rows);
+    if (!TerminalSize(front.ttyFd, cols, rows)) return;
+    front.writer.SetSize(cols, rows);
+    TakeGrowth(cols, rows);
 }
 
 void SettleState() {

@@ -208,6 +208,7 @@ bool StartScreen() {
     if (!EnterScreen(front.ttyFd, front.traits.alternateScreen)) return false;
     front.screenUp = true;
     TheMachine.screenUp = true;
+    front.grow = GrowRequest{};
     TakeSize();
     front.writer.Invalidate();
     front.firstFrameOut = false;

@@ -314,6 +314,8 @@ void SetSizeToPutBack(int cols, int rows, int toCols, int toRows) {
     sizeAsked.store(1);
 }
 
+void ForgetSizeToPutBack() { sizeAsked.store(0); }
+
 int SignalPipeFd() { return signalPipe[0]; }
 
 bool TakeResize() {
@@ -330,6 +332,13 @@ bool TerminalSize(int fd, int& cols, int& rows) {
     cols = size.ws_col;
     rows = size.ws_row;
     return true;
+}
+
+void TerminalPixels(int fd, int& width, int& height) {
+    winsize size{};
+    bool known = ioctl(fd, TIOCGWINSZ, &size) == 0;
+    width = known ? size.ws_xpixel : 0;
+    height = known ? size.ws_ypixel : 0;
 }
 
 void WriteAll(int fd, const char* data, size_t size) {

@@ -36,6 +36,7 @@ void SetScreenModes(const std::string& switchedOn, const std::string& putBack);
 // The terminal was asked to resize from cols x rows to toCols x toRows: at the
 // end, if it still has the size asked for, it is asked to go back.
 void SetSizeToPutBack(int cols, int rows, int toCols, int toRows);
+void ForgetSizeToPutBack();
 
 // Readable after each SIGWINCH and SIGCONT (for poll); TakeResize drains it and tells
 // whether the size may have changed since the last call.
@@ -44,6 +45,8 @@ bool TakeResize();
 
 // The terminal's size in cells; false if it cannot be told.
 bool TerminalSize(int fd, int& cols, int& rows);
+// The size of its text area in pixels, where it reports one (else both 0).
+void TerminalPixels(int fd, int& width, int& height);
 
 // write() until everything is out (or the terminal is gone).
 void WriteAll(int fd, const char* data, size_t size);

@@ -139,22 +139,36 @@ TEST(HeldUpCallsE2E, EachDirectoryOfASlowedWalkIsShownWhileItIsRead) {
 }
 
 TEST(HeldUpCallsE2E, CtrlCDuringASlowedWalkEndsAsSigintAndKeepsTheOldTree) {
-    SlowedWalk drive;
-    TmuxSession tmux(FromShell(drive.TreeBuilder()), drive.Slowed());
-    ASSERT_TRUE(tmux.WaitFor([&](const std::vector<std::string>&) { return Shows(tmux, "C:\\A ") || Unsupported(tmux); },
-                             Patience))
-        << tmux.ScreenText();
-    if (Unsupported(tmux)) GTEST_SKIP();
-    tmux.SendKeys("C-c");
-    ASSERT_TRUE(tmux.WaitForText("status 130", Patience)) << tmux.ScreenText();
-    EXPECT_TRUE(Shows(tmux, "MODES-SAME")) << tmux.ScreenText();
-    EXPECT_EQ(tmux.Query("#{alternate_on}"), "0");
-    EXPECT_EQ(ReadAll(drive.path + "/TCREST.TRE"), "OLD TREE\r\n");
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(drive.path))
-        if (!entry.is_directory()) files.push_back(entry.path().filename());
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"SLOW.TXT", "TCREST.TRE"}));
+    struct Case {
+        const char* what;
+        const char* slowness;
+        int moreDirectories;
+    };
+    const Case cases[] = {
+        {"a read held up longer than a frame: the watchdog hears it", "slow:250", 0},
+        {"reads shorter than a frame: heard between them", "slow:3", 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SlowedWalk drive;
+        for (int i = 0; i < c.moreDirectories; ++i) fs::create_directories(drive.path + "/C/D" + std::to_string(i));
+        TmuxSession tmux(FromShell(drive.TreeBuilder()),
+                         drive.Options({{"TCREST_STALL_WHAT", "directories"}, {"TCREST_STALL_MODE", c.slowness}}));
+        ASSERT_TRUE(tmux.WaitFor([&](const std::vector<std::string>&) { return Shows(tmux, "Processing") || Unsupported(tmux); },
+                                 Patience))
+            << tmux.ScreenText();
+        if (Unsupported(tmux)) GTEST_SKIP();
+        tmux.SendKeys("C-c");
+        ASSERT_TRUE(tmux.WaitForText("status 130", Patience)) << tmux.ScreenText();
+        EXPECT_TRUE(Shows(tmux, "MODES-SAME")) << tmux.ScreenText();
+        EXPECT_EQ(tmux.Query("#{alternate_on}"), "0");
+        EXPECT_EQ(ReadAll(drive.path + "/TCREST.TRE"), "OLD TREE\r\n");
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(drive.path))
+            if (!entry.is_directory()) files.push_back(entry.path().filename());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"SLOW.TXT", "TCREST.TRE"}));
+    }
 }
 
 // No byte of the transcript or of a message is one a terminal would act on.

@@ -139,27 +139,44 @@ void LeaveWithModesAsBefore(TmuxSession& tmux) {
         << tmux.ScreenText();
 }
 
-TEST(StopE2E, StopAndContinueFromAnInteractiveShell) {
-    TmuxSession tmux({"bash", "--norc", "--noprofile", "-i"}, InteractiveShell());
-    ASSERT_TRUE(tmux.WaitForText("$", Patience)) << tmux.ScreenText();
-    tmux.SendLiteral("before=$(stty -g); " + std::string(TCRESTVW_PATH) + " WELCOME.TXT");
+// The viewer started at the shell (which tells of a job's stop at once, and
+// keeps its terminal's modes in $before); its process.
+pid_t ViewerAtTheShell(TmuxSession& tmux) {
+    EXPECT_TRUE(tmux.WaitForText("$", Patience)) << tmux.ScreenText();
+    tmux.SendLiteral("set -b; before=$(stty -g); " + std::string(TCRESTVW_PATH) + " WELCOME.TXT");
     tmux.SendKeys("Enter");
-    ASSERT_TRUE(tmux.WaitForText(Title, Patience)) << tmux.ScreenText();
-    pid_t viewer = ChildOf(tmux.PanePid());
-    ASSERT_GT(viewer, 0);
+    EXPECT_TRUE(tmux.WaitForText(Title, Patience)) << tmux.ScreenText();
+    return ChildOf(tmux.PanePid());
+}
 
-    // Stopped from outside; the shell takes the terminal back in its own modes.
-    ASSERT_EQ(kill(viewer, SIGSTOP), 0);
-    ASSERT_TRUE(tmux.WaitForText("Stopped", Patience)) << tmux.ScreenText();
-    // The whole screen again, and keys act at once.
-    BackToTheForeground(tmux);
-    EXPECT_EQ(tmux.Query("#{alternate_on}"), "1");
-    tmux.SendKeys("PageDown");
-    ASSERT_TRUE(tmux.WaitFor([](const std::vector<std::string>& rows) {
-        return rows[2].find("Top line number is..     16") != std::string::npos;
-    }, Patience)) << tmux.ScreenText();
-    EXPECT_EQ(tmux.ScreenText().find("[6~"), std::string::npos) << "no key is echoed";
-    LeaveWithModesAsBefore(tmux);
+TEST(StopE2E, StopAndContinueFromAnInteractiveShell) {
+    struct Case {
+        const char* name;
+        int signal;
+        bool putBack;   // the terminal as it was while stopped (SIGSTOP cannot be caught)
+    };
+    for (const Case& c : {Case{"SIGSTOP", SIGSTOP, false}, Case{"SIGTSTP (Ctrl-Z is a key)", SIGTSTP, true}}) {
+        SCOPED_TRACE(c.name);
+        TmuxSession tmux({"bash", "--norc", "--noprofile", "-i"}, InteractiveShell());
+        pid_t viewer = ViewerAtTheShell(tmux);
+        ASSERT_GT(viewer, 0);
+
+        // Stopped from outside; the shell takes the terminal back in its own modes.
+        ASSERT_EQ(kill(viewer, c.signal), 0);
+        ASSERT_TRUE(tmux.WaitForText("Stopped", Patience)) << tmux.ScreenText();
+        if (c.putBack) {
+            EXPECT_EQ(tmux.Query("#{alternate_on} #{cursor_flag}"), "0 1");
+        }
+        // The whole screen again, and keys act at once.
+        BackToTheForeground(tmux);
+        EXPECT_EQ(tmux.Query("#{alternate_on}"), "1");
+        tmux.SendKeys("PageDown");
+        ASSERT_TRUE(tmux.WaitFor([](const std::vector<std::string>& rows) {
+            return rows[2].find("Top line number is..     16") != std::string::npos;
+        }, Patience)) << tmux.ScreenText();
+        EXPECT_EQ(tmux.ScreenText().find("[6~"), std::string::npos) << "no key is echoed";
+        LeaveWithModesAsBefore(tmux);
+    }
 }
 
 TEST(StopE2E, StartedInTheBackgroundItStopsAndTakesTheTerminalInTheForeground) {

@@ -35,6 +35,8 @@ public:
         winsize size{};
         size.ws_col = static_cast<unsigned short>(cols);
         size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_xpixel = static_cast<unsigned short>(cols * 8);
+        size.ws_ypixel = static_cast<unsigned short>(rows * 16);
         openpty(&master_, &slave_, nullptr, nullptr, &size);
         vt_.SetOutput(&FakeTerminal::FromVterm, this);
         reader_ = std::thread([this] { Read(); });
@@ -53,6 +55,7 @@ public:
     Answers answers = Answers::Scripted;
     std::map<std::string, std::string> script;   // query -> answer (Scripted)
     bool growsWhenAsked = false;                  // honours XTWINOPS 8
+    bool keepsItsWindow = false;                  // ... but only in cells: its text area in pixels stays
 
     // Every byte the front end has sent so far.
     std::string Received() {
@@ -80,11 +83,17 @@ public:
         ioctl(slave_, FIONREAD, &count);
         return count;
     }
-    // The size as the user sets it (the kernel would signal the foreground job).
-    void Resize(int cols, int rows) {
+    // The size as the user sets it (the kernel would signal the foreground job);
+    // its text area in pixels, 8 x 16 to the cell, where it reports one.
+    void Resize(int cols, int rows, bool pixels = true) {
         winsize size{};
+        ioctl(master_, TIOCGWINSZ, &size);
         size.ws_col = static_cast<unsigned short>(cols);
         size.ws_row = static_cast<unsigned short>(rows);
+        if (pixels) {
+            size.ws_xpixel = static_cast<unsigned short>(cols * 8);
+            size.ws_ypixel = static_cast<unsigned short>(rows * 16);
+        }
         ioctl(master_, TIOCSWINSZ, &size);
         kill(getpid(), SIGWINCH);
     }
@@ -119,7 +128,7 @@ private:
         if (end == std::string::npos) return;
         int rows = 0, cols = 0;
         if (growsWhenAsked && std::sscanf(pending_.c_str() + resize, "\x1b[8;%d;%dt", &rows, &cols) == 2) {
-            Resize(cols, rows);
+            Resize(cols, rows, !keepsItsWindow);
             vt_.Resize(cols, rows);
         }
         pending_.erase(resize, end + 1 - resize);

@@ -46,6 +46,12 @@ void Start(FakeTerminal& term, const char* leaveKeys = "Esc then Y") {
 // The program waits (for a key, the clock) for about ms: pictures go out, input comes in.
 void RunFor(int ms) { TheMachine.devices.idle(ms); }
 
+// The program waits until what the terminal received shows `done` (a few seconds at most).
+bool RunUntil(FakeTerminal& term, const std::function<bool(const std::string&)>& done) {
+    for (int i = 0; i < 250 && !done(term.Received()); ++i) RunFor(20);
+    return done(term.Received());
+}
+
 // What the end sends: everything after `mark`.
 std::string Finish(FakeTerminal& term, size_t& mark) {
     mark = term.Received().size();
@@ -100,6 +106,11 @@ TEST(FrontEnd, TheTerminalsOwnStateIsPutBackAsReported) {
         Start(term);
         RunFor(300);
         ASSERT_TRUE(term.WaitForText(Marker));
+        // What the answers let switch goes out as soon as they are in.
+        EXPECT_TRUE(RunUntil(term, [&](const std::string& bytes) {
+            return bytes.find(c.switchedOn) != std::string::npos &&
+                   (!c.shapeSet || bytes.find("\x1b[3 q") != std::string::npos);
+        }));
         const std::string running = term.Received();
         // The questions go out with the first frame, after it.
         const size_t asked = running.find(terminal::StateQueries());
@@ -134,35 +145,52 @@ TEST(FrontEnd, ATooSmallTerminalIsAskedOnceToGrowAndPutBackAtTheEnd) {
         const char* what;
         int cols, rows;
         bool grows;
+        bool keepsItsWindow;    // grows in cells only, its text area in pixels as before
         bool userResizes;       // the user gives it another size meanwhile
         std::string request;    // "" when none is sent
         bool notice;
         std::string back;       // the request of the end, "" when none
     };
     const Case cases[] = {
-        {"grows when asked", 80, 24, true, false, "\x1b[8;25;80t", false, "\x1b[8;24;80t"},
-        {"a wide one keeps its width", 100, 24, true, false, "\x1b[8;25;100t", false, "\x1b[8;24;100t"},
-        {"a narrow one", 60, 30, true, false, "\x1b[8;30;80t", false, "\x1b[8;30;60t"},
-        {"does not grow", 80, 24, false, false, "\x1b[8;25;80t", true, ""},
-        {"resized by the user meanwhile", 80, 24, true, true, "\x1b[8;25;80t", false, ""},
-        {"large enough", 80, 25, true, false, "", false, ""},
+        {"grows when asked", 80, 24, true, false, false, "\x1b[8;25;80t", false, "\x1b[8;24;80t"},
+        {"a wide one keeps its width", 100, 24, true, false, false, "\x1b[8;25;100t", false, "\x1b[8;24;100t"},
+        {"a narrow one", 60, 30, true, false, false, "\x1b[8;30;80t", false, "\x1b[8;30;60t"},
+        {"does not grow", 80, 24, false, false, false, "\x1b[8;25;80t", true, ""},
+        {"resized by the user meanwhile", 80, 24, true, false, true, "\x1b[8;25;80t", false, ""},
+        {"says it grew but keeps its window", 80, 24, true, true, false, "\x1b[8;25;80t", true, ""},
+        {"large enough", 80, 25, true, false, false, "", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeTerminal term(c.cols, c.rows);
         term.growsWhenAsked = c.grows;
+        term.keepsItsWindow = c.keepsItsWindow;
         term.script = {{seq::AskDeviceAttributes, DeviceAttributes}};
         Start(term);
         RunFor(400);
         const std::string running = term.Received();
         if (c.request.empty()) {
             EXPECT_EQ(running.find("\x1b[8;"), std::string::npos);
+        } else if (c.keepsItsWindow) {
+            // Asked back as soon as it says it grew: its lines would not all show.
+            ASSERT_TRUE(term.WaitForText("\x1b[8;24;80t"));
+            EXPECT_GT(term.Received().find("\x1b[8;24;80t"), term.Received().find(c.request));
+            EXPECT_TRUE(term.WaitFor([&](const std::string&) { return term.Rows() == 24; }));
         } else {
             ASSERT_NE(running.find(c.request), std::string::npos);
             EXPECT_EQ(running.find("\x1b[8;"), running.rfind("\x1b[8;")) << "asked once";
         }
-        EXPECT_EQ(running.find("80x25") != std::string::npos, c.notice);
-        EXPECT_EQ(running.find(Marker) != std::string::npos, !c.notice);
+        // What shows in the end: the notice, or the screen (drawn after any notice
+        // that a slow resize let through).
+        if (c.notice) {
+            EXPECT_NE(running.find("80x25"), std::string::npos);
+            EXPECT_EQ(running.find(Marker), std::string::npos);
+        } else {
+            ASSERT_TRUE(term.WaitForText(Marker));
+            const std::string shown = term.Received();
+            const size_t notice = shown.rfind("80x25");
+            EXPECT_TRUE(notice == std::string::npos || shown.rfind(Marker) > notice);
+        }
         if (c.userResizes) {
             term.Resize(100, 30);
             RunFor(50);
@@ -200,8 +228,8 @@ TEST(FrontEnd, WhileTheNoticeShowsOnlyTheLeaveKeysGetThrough) {
         ASSERT_TRUE(term.WaitForText("80x25"));
         for (const std::string& key : c.typed) {
             term.Type(key);
-            RunFor(100);
-            EXPECT_EQ(term.Unread(), 0);
+            EXPECT_TRUE(RunUntil(term, [&](const std::string&) { return term.Unread() == 0; }));
+            RunFor(100);   // longer than a lone Esc waits
         }
         EXPECT_EQ(QueuedKeys(), c.queued);
         // Grown after the notice: the dropped keys never arrive, new ones do.
