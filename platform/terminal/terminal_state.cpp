@@ -1,6 +1,6 @@
 #include "platform/terminal/terminal_state.h"
 
-#include "platform/terminal/control_sequences.h"
+#include "platform/terminal/sequences.h"
 
 namespace terminal {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "platform/machine/ending_signals.h"
 #include "platform/machine/host_write.h"
-#include "platform/terminal/control_sequences.h"
+#include "platform/terminal/sequences.h"
 
 namespace terminal {
 namespace {
@@ -101,8 +101,8 @@ void PutBack() {
     if (setUpSent.exchange(0)) {
         const Modes& m = modes[current.load()];
         Write(m.putBack, m.putBackSize);
-        Write(seq::DefaultColours);
-        Write(seq::CursorShown);
+        Write(seq::ResetAttributes);
+        Write(seq::ShowCursor);
         Write(alternate ? seq::AlternateScreenOff : seq::HomeAndClear);
     }
     // TCSAFLUSH waits for the output and discards input that nobody read.

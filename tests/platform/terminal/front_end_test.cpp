@@ -11,7 +11,7 @@
 #include "platform/dos/dos.h"
 #include "platform/machine/bios_video.h"
 #include "platform/machine/machine.h"
-#include "platform/terminal/control_sequences.h"
+#include "platform/terminal/sequences.h"
 #include "platform/terminal/terminal_machine.h"
 #include "platform/terminal/terminal_state.h"
 #include "tests/platform/terminal/fake_terminal.h"
@@ -132,7 +132,7 @@ TEST(FrontEnd, TheTerminalsOwnStateIsPutBackAsReported) {
         const std::string end = Finish(term, mark);
         const size_t leave = end.find(seq::AlternateScreenOff);
         ASSERT_NE(leave, std::string::npos);
-        EXPECT_EQ(end.substr(0, end.find(seq::DefaultColours)), c.putBack) << testing::PrintToString(term.Received().substr(asked));
+        EXPECT_EQ(end.substr(0, end.find(seq::ResetAttributes)), c.putBack) << testing::PrintToString(term.Received().substr(asked));
         EXPECT_EQ(end.find(" q", leave), std::string::npos);
         if (c.answers == Answers::Libvterm) {
             EXPECT_EQ(term.Screen().cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);

@@ -16,7 +16,7 @@
 #include "platform/dos/stall_guard.h"
 #include "platform/machine/bios_video.h"
 #include "platform/machine/machine.h"
-#include "platform/terminal/control_sequences.h"
+#include "platform/terminal/sequences.h"
 #include "platform/terminal/terminal_machine.h"
 #include "tests/platform/terminal/fake_terminal.h"
 
