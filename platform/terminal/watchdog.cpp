@@ -182,8 +182,15 @@ bool StartWatchdog() {
     if (started) return true;
     gProgramThread = pthread_self();
     if (!stall::StartWatching(Released)) return false;
+    // A stack of its own in the program's image: no mapping to make before the first frame.
+    alignas(4096) static char stack[256 * 1024];
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstack(&attributes, stack, sizeof stack);
     pthread_t thread;
-    if (pthread_create(&thread, nullptr, Run, nullptr) != 0) return false;
+    const bool made = pthread_create(&thread, &attributes, Run, nullptr) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!made) return false;
     pthread_detach(thread);
     started = true;
     return true;
