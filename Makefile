@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two set-up commands: `make view` builds the viewer and opens it on the shipped
 # sample; `make test` builds everything and runs every test. Each first installs the
 # Debian packages it needs that are missing (scripts/setup-deps).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* exec_stamp FD PROGRAM [ARGS...]: reads the monotonic clock, writes it to FD
    (8 bytes, nanoseconds, native order) and execs PROGRAM. A harness with a
    large address space starts programs through it, so that the time from the

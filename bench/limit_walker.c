@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The least a walker can do for the tree file: limit_walker ROOT writes
    ROOT/TCREST.TRE with the same records in the same order as the tree builder,
    at four system calls per directory (one open, getdents64 until it is empty,

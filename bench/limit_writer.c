@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The least a static glibc program can do to show a first screen: writes its
    arguments to standard output as one block and exits.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The same as limit_writer.c without any C library: its own entry point, the
    write and the exit as bare system calls (x86-64 Linux). */
 #include <stddef.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal front end: bytes sent for a full repaint and for a one-row
 // change (with none of the encodings, and with those xterm's and tmux's terminfo
 // entries promise), and the time to decode a burst of keys.

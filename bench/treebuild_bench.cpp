@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tree builder on a generated 1,400-directory drive: the whole program
 // (walk, sort, file) on the headless machine, whose virtual clock makes the
 // one-second pause cost nothing, against `find DIR -type d | sort` on the same tree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's loading and drawing on the headless machine: reading a full
 // 30,001-byte block and indexing its lines, indexing alone, and drawing a page.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs first in every install (cmake_install.cmake includes it): works out where the files go
 # (DESTDIR and the prefix as absolute paths), whether this is the package's staging install
 # (under _CPack_Packages, which is never recorded), and which of the install's folders and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs last in every install (cmake_install.cmake includes it): takes the .comment section
 # (the compilers' names) out of the stripped programs; into a package's staging it adds
 # lintian's overrides, and after any other install it writes install-record.txt: where

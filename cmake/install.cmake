@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What an install puts where (under CMAKE_INSTALL_PREFIX): the programs in bin/ (their
 # install() lines are beside their targets), the manual pages in share/man/man1/, the
 # change logs and the copyright file (with the licence) in share/doc/tallowcrest/.

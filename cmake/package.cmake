@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package (`cpack -G DEB` in the build folder): both programs, their manual
 # pages, the change logs and the copyright file under /usr, stripped, with lintian's
 # overrides for the deliberate static link (packaging/lintian-overrides).

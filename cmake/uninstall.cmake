@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Removes what the last install wrote, as its record (install-record.txt) lists it: each file
 # only while it is still the file written then and no Debian package owns it, then the folders
 # that install made, each once it is empty. A PREFIX or DESTDIR given must match the record's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command tail built from any arguments, as the viewer takes its file name
 // from it. Properties: the viewer receives its first argument exactly (the tail's
 // unquoted words in capitals), or a name it never opens: a name cut short or

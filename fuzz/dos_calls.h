@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test machine's DOS calls under the harnesses' own namespace.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive paths fixture: made once per process; the root is made again only
 // when an input changed it.
 #include "fuzz/drive_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive paths harness's fixture: a drive root full of links inside and
 // outside it (chained, looping, dangling, through /proc), a folder outside it and
 // the folder that holds both, with a record of the outside's state to compare with.

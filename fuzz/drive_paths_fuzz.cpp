@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS path calls (open, create, create new, create temporary, delete, rename,
 // change directory, find first/next, current directory) on any paths, over a drive
 // with links inside and outside it. Properties: nothing outside the drive root is

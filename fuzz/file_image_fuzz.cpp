@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's loader and indexer on any file content, then a few keys of the
 // key loop. Properties: the block holds the file's first 30,001 bytes; text lines
 // start at 0 and after each CR LF, in order, never past the block; without the NUL

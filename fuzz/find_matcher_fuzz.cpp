@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Find first / find next with any pattern over a folder of awkward names (and one
 // name of the input's own). Property: the names found are exactly the listable
 // names that a plain reference matcher takes, where every '*' and '?' of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces every harness shares: a reader that takes what it needs from the
 // fuzzer's bytes, and the check that stops the run on a broken property.
 #pragma once

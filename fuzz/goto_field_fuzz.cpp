@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The go-to dialog on any keys (Alt-G among them, to open it again at another
 // top line), over files of no, one, 60 and 5,100 numbered lines. Properties: the
 // top line stays within the file; while the dialog is up, nothing outside its

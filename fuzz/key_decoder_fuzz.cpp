@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key decoder on any terminal input. Properties: where the reads break the
 // bytes makes no difference to the keys (all bytes arriving within the escape
 // wait); a decoder with bytes pending asks to be woken within the escape wait;

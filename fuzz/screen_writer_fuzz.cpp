@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen writer on random display changes, BIOS scrolls (handed to the writer
 // as the terminal front end hands them, or not where the terminal has no scroll
 // regions), cursor moves and terminal sizes between flushes, with any set of the

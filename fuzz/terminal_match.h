@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check that a virtual terminal's top-left 80x25 cells show display memory
 // as the PC would.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the viewer's entry routine on the headless machine over a fixture drive
 // made once per process, with a key script taken from the fuzzer's bytes.
 #pragma once

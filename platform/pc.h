@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC that the programs run on, as the library and the programs see it:
 // the register block, the interrupt call, the 1 MiB address space, the I/O ports
 // and what the program's start-up code knows about itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The breadth-first walk: the directory table doubles as the queue of
 // directories still to visit, and the progress window shows each one entered.
 #include <cstring>

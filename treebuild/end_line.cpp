@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line the tree builder's end leaves on the host's standard error; see end_line.h.
 #include "treebuild/end_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line the tree builder's end leaves on the host's standard error: the
 // folder whose root could not be reached, or why TCREST.TRE could not be written.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TCRESTTR on the host: the tree builder's usage, help and version, and the
 // launcher that reads the command line and runs the tree builder on the emulated
 // PC, with the terminal as its display or, without a terminal, the screen in memory.

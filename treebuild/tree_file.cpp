@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tree file TCREST.TRE: a root record "\" and one record per directory,
 // each a CR LF line. It is written to a new temporary file in the root, made
 // durable, and only then renamed over the old tree file, so that a failure

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, the driver with its move to the root and back, and the reading of
 // the current directory.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The order of the tree file: a stable bubble sort of the order array by the
 // entries' paths, compared without regard to the case of a-z.
 #include <algorithm>

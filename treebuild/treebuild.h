@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TCRESTTR, the tree builder: records every directory of the current drive
 // breadth-first from the root and stores the sorted paths in TCREST.TRE in the
 // root directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line the viewer's end leaves on the host's standard error; see end_line.h.
 #include "viewer/end_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-memory copy of the start of the file: loading it, dividing it into text
 // lines or counting its hex lines, the NUL dialog and the too-big message.
 #include <cstring>

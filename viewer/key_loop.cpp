@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key loop: moving through the file, changing modes, the go-to dialog and
 // the exit prompt.
 #include "library/screen/screen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's entry: the viewer's usage, help and version, and the launcher that
 // reads the command line and runs the viewer on the terminal.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page: 15 rows of text lines or hex lines with the end-of-file line after
 // the last one, scrolling by one line, and the numbers of the status row.
 #include <cstring>

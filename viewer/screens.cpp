@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's fixed screens: the view screen around the page, the two help
 // pages and the about box.
 #include <cstring>

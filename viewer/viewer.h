@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TCRESTVW, the file viewer: its global state and its operations.
 #pragma once
 

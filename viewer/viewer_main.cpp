@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's start-up, its command-line rule, the driver, the open-error
 // window and the one way out.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hardware cursor through the BIOS video service, and the border colour.
 #include "library/screen/screen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two key reads: the polling key wait and the DOS key read.
 #include "library/screen/screen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen layer: the off-screen screen buffer and its copies to the display,
 // text output, the cursor, the border, the shared register block for BIOS and
 // DOS calls, speaker tones, the key wait and the window switches.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The off-screen screen buffer and every copy between it and the display memory.
 #include "library/screen/screen.h"
 

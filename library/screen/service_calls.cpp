@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared register block for every BIOS and DOS call, and its saved segments.
 #include "library/screen/screen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame and shadow switches read by the window stack when a window opens.
 #include "library/screen/screen.h"
 

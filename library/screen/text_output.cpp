@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text writers on ScreenBuffer, the default attribute and the display readers.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speaker tones through channel 2 of the interval timer, and the error signal.
 #include "library/screen/screen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS clock and calendar in globals, and a wait of whole seconds.
 #include "library/services/services.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Free and total space of the default drive, from DOS, in globals.
 #include "library/services/services.h"
 

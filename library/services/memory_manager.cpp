@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory figures, the start-up shrink of the program's block, and the
 // 250-paragraph screen buffers taken from DOS and given back.
 #include "library/services/services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Library services: start-up and shut-down, the memory manager, and the clock,
 // calendar and disk services.
 #pragma once

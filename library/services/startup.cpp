@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Library start-up and shut-down, the DOS version check and the program end.
 #include <cstring>
 

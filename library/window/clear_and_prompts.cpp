@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clearing the whole screen, the press-any-key prompt and the write at the home position.
 #include "library/services/services.h"
 #include "library/window/window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stops that end a program which has hit one of the library's limits.
 #include "library/services/services.h"
 #include "library/window/window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // InputLine: one edited line of text in a field on the screen, placed relative
 // to the top window when one is open.
 #include "library/screen/screen.h"

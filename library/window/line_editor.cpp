@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line editor. It works on the display through the BIOS video service only;
 // ScreenBuffer is never read or written here.
 #include "library/window/line_editor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pick menu: a framed window with a title box, a hot-key column and the
 // item list; the selected item is highlighted between two pointers.
 #include "library/screen/screen.h"

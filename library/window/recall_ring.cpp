@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recall ring: lines stored one after another, each with its terminating 0,
 // in a 256-byte ring; RingHead is where the next line goes, RingUsed how many bytes
 // before it belong to whole lines. RecallAge is the line the next Ctrl-B brings

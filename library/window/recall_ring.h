@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recall ring behind the line editor: the last lines ended with Enter, which
 // Ctrl-B brings back one after another, newest first.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rectangle primitives: the double-line frame, blanking, recolouring and BIOS scrolling.
 #include "library/window/window.h"
 

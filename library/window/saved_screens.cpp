@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbered saved screens: a copy of the screen image in a DOS block per slot.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen files: the raw screen image, ScreenBytes bytes, written from what the
 // display shows and read back into ScreenBuffer.
 #include "library/screen/screen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen transitions: two reveals that copy ScreenBuffer to the display a row at
 // a time, and two animations of the picture held in ScratchScreen.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window layer: the window stack and its rectangle primitives, screen
 // clearing, prompts and fatal stops, the input line, saved screens, screen files,
 // screen transitions and the pick menu.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window stack: opening a window over the screen and closing it again.
 #include <cstring>
 

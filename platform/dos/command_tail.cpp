@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program segment prefix: the start of the program's block, with the command tail at 80h.
 #include "platform/dos/command_tail.h"
 

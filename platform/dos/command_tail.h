@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's arguments as the DOS command tail in its PSP.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host fault during a DOS call (drive/host_fault.h: the disk, the network or
 // the machine failing, a host limit reached) ends the program as DOS ends it
 // when the user answers "Abort" to a critical error: the files made by 5Ah and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/dos.h"
 
 #include "platform/dos/command_tail.h"

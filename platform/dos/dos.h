@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS on the PC: its INT 21h handler, put into the vector table when a PC
 // starts (as DOS installs itself on a real one), and the services behind it,
 // one file each: console (dos_console), clock (dos_clock), memory blocks

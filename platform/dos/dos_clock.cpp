@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS clock and calendar: the front end's local time plus an offset that the set calls move.
 // The host's own clock is never changed.
 #include "platform/dos/dos_clock.h"

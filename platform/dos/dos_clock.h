@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The date and time, kept as an offset from the host's clock.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS console: character output, direct console input, key input, version, program end.
 #include "platform/dos/dos_console.h"
 

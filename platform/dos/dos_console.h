@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console input and output, the version and the program's end.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS drive and directory services over the host directory of drive C:
 // current drive, disk space, change and read the current directory, and the
 // dispatch of the search calls (dos_file_search.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive, the current directory, free space, and find first / find next.
 #pragma once
 

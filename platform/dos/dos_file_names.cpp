@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS file services that name a file by its path: create, open, delete,
 // create unique and create new (rename, 56h: file_replace.cpp).
 #include "platform/dos/dos_file_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file calls that name files by path.
 #pragma once
 

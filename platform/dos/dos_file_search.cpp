@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Find first / find next over the host directories of drive C:. A search keeps
 // its directory open and reads it once, a buffer at a time, as the program asks
 // for entries; a name's type comes from the directory entry, and only a name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Find first / find next and the disk transfer area they fill.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calls on open handles: close, read, write, seek and commit; the dispatch
 // of the file services; the files' clean-up steps and their reset at start.
 #include "platform/dos/dos_files.h"

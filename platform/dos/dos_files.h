@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file services: handles, reading and writing, and the calls that name files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS memory blocks: a chain of memory control blocks in conventional memory.
 // Each block is one paragraph of header (type 'M', or 'Z' for the last; owner; size in
 // paragraphs; name) followed by its paragraphs; owner 0 marks a free block.

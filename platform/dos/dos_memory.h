@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chain of memory blocks of conventional memory.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS file attributes, and the host's permission bits that stand for them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS handle table (handles 5-19 over host file descriptors) and
 // opening a host file as a handle.
 #include "platform/dos/file_handles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 56h, rename, and the replace of one file by another that it makes: the new
 // file takes the old one's owner, group and mode through its own descriptor
 // (never by name, never through /proc), and the name renamed is checked to be

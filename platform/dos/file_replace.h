@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 56h, rename: a file moved, or put in another's place by a replace that keeps
 // the old file's owner, group and mode and never touches another file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The refused file calls, kept in a small ring; see refused_calls.h.
 #include "platform/dos/refused_calls.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file calls that DOS refused lately, each with the host's reason: what a
 // failing end tells the shell ("NAME: No such file or directory") after the
 // program has shown its own message, without a call of the program's changed.

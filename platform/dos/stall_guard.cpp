@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/stall_guard.h"
 
 #include <linux/futex.h>

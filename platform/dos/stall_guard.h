@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host calls that may wait (opens, stats, directory reads, reads, writes, commits,
 // renames: a FUSE or network file can hold any of them up) are watched without a
 // signal per call. The program's thread marks each call's start and end in one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stand-in file; see stand_in_file.h.
 #include "platform/dos/stand_in_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A DOS name that opens a host descriptor instead of a file of the drive: how the
 // viewer is given the copy of piped input that the launcher made.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files that 5Ah made (see unique_files.h). All the signal path reads is
 // in a fixed table: a kept descriptor of each file's directory, its name and
 // its inode; it removes a name only while that name is still the file's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files that 5Ah made and the program has not yet renamed or deleted: its
 // temporary files. Each is made without a name where the host allows
 // (O_TMPFILE) and gets its name only when a call could see it: the 56h that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes gathered for the host. A run of 40h calls to one file goes to the host in
 // pieces of up to 64 KiB instead of one write() each. The file's space for the piece
 // is reserved beforehand (fallocate), and the piece stays below the file size limit,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of 40h writes gathered for the host. GatherWrite takes the bytes of a 40h
 // when it can answer for all of them, else false: the call writes through.
 // SettleWrites hands what is gathered to the host; TakeLostWrite tells once that

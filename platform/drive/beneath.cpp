@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening below a directory descriptor (see beneath.h). The fallback takes the
 // path apart and opens each name with O_NOFOLLOW from the one before; a mount
 // point is told by its device or, for a bind mount on the same file system,

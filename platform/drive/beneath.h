@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a path below a directory descriptor without leaving it: no symbolic
 // link followed on the way, no magic link of /proc, and, when asked, no other
 // file system (mount point) entered. One openat2 call where the kernel has it;

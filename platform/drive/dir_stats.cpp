@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of directory stats (see dir_stats.h): open addressing over a fixed
 // array of slots, the paths kept in one fixed pool of bytes; nothing allocated.
 #include "platform/drive/dir_stats.h"

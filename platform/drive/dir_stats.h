@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stats of directories inside the root that a listing or an entry has
 // taken, by their host path below the root ("A/B"; "" is the root): so that
 // entering a listed directory and giving its "." and ".." records takes no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/drive/dos_path.h"
 
 namespace drive {

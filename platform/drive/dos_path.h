@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spelling of DOS paths: separators, the drive prefix, letter case.
 #pragma once
 

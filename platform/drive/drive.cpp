@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start of drive C:: the root opened, then the start directory entered
 // from it.
 #include "platform/drive/drive.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drive C: over a host directory: DOS paths are resolved one name at a time
 // from the drive root's descriptor, names are found without regard to letter
 // case, and no path leaves the root. Every host call on a found name is made

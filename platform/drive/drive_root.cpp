@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive root (see drive_root.h): its descriptor and host path, the
 // current directory, and the chains that lead down from the root.
 #include "platform/drive/drive_root.h"

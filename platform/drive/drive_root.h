@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive root and what hangs from it: the root's descriptor and its host
 // path (real and as given), the chains that lead down from it, and the current
 // directory's chain.

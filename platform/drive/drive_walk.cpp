@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walk (see drive_walk.h). A DOS path is first opened whole, in one call
 // from the root's descriptor (OpenBeneath): that serves every path of exact
 // names without links. Where that fails it is walked name by name: each name

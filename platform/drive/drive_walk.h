@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walk of DOS paths and of symbolic links from the drive root
 // (drive_root.h): the names found as DOS finds them, every directory opened
 // from the root's descriptor or one opened from it, links read and followed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/drive/host_fault.h"
 
 #include <cerrno>

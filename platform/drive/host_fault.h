@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host errors that are no answer DOS could give: the disk, the network or the
 // machine failing, or a host limit reached (EIO, EMFILE, ENOMEM, ESTALE...).
 // The drive hands each one it meets to the handler that the DOS services set,

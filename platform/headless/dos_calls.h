@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Interrupt calls as tests and fuzz targets make them on the test machine: a
 // few registers set, strings and buffers in host memory.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless machine for in-process tests: scripted keys, readable display
 // memory and BIOS cursor, a log of port accesses and tones, captured console
 // output, fixture drives in a temporary folder, and the program's end handed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the headless machine's display memory and BIOS cursor, and keys for characters.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless machine: boot from a Setup, devices that record instead of showing,
 // a scripted keyboard, and program ends and key starvation handed back as values.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watch over host calls that name paths (see host_call_watch.h): a seccomp
 // filter that sends the path calls of the watched thread to a listener, and a
 // thread that reads each one, checks its path against the root and lets it go

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A watch over the host calls that name paths, for tests and fuzz targets:
 // every such call of the watching thread goes past a seccomp filter that hands
 // it to a thread of the watch, which resolves the path as the kernel would and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Temporary folders for fixture drives, removed with everything in them.
 #include <cstdlib>
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // INT 10h on the display memory of the machine's mode, with the BIOS cursor of page 0; INT 12h.
 #include "platform/machine/bios_video.h"
 

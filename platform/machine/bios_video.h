@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS of the PC: INT 10h on the display memory of the machine's mode, with the
 // cursor of page 0, and INT 12h, the conventional memory size.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A boot: the machine's state set afresh from its configuration, and the BIOS
 // in the vector table.
 #include "platform/machine/boot.h"

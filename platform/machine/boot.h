@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Boot: the bare PC from its configuration (memory, display, ports, keyboard,
 // devices, and the BIOS in the vector table). DOS comes on top of it: StartPc.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copies between a call's buffer and host memory, shared by the services that take buffers.
 #include "platform/machine/call_buffers.h"
 

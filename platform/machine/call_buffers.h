@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copies between a call's buffer and host memory: `host` when the call names
 // host memory (a CallBuffers entry), else the PC's memory at seg:off (the offset
 // wraps in its segment).

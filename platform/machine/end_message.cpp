@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/machine/end_message.h"
 
 #include <cstdlib>

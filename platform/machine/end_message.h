@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line that a failing end leaves on standard error, "PROGRAM: WHAT: reason",
 // written by the front end once the screen is put back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/machine/ending_signals.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signals whose default action ends the process, with one handler for all
 // of them. The rooms above register what must be put right before the process
 // ends (async-signal-safe steps); the handler runs them in the fixed order of

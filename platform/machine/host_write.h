@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing to a host file until all is out: write() and pwrite() may take less
 // than they are given, and a signal may interrupt them. Async-signal-safe.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interrupt call through the vector table, and the 1 MiB address space.
 #include "platform/machine/machine.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's state and the keyboard queue.
 #include "platform/machine/machine.h"
 

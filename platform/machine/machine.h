@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bare PC: its state, the devices a front end supplies, boot, the keyboard
 // queue and the interrupt vector table. This room knows nothing above it: DOS
 // (platform/dos) installs itself in the vector table, and the front ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The I/O ports: the CGA status and colour select, the timer channel 2 and the speaker.
 #include "platform/machine/machine.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program's start-up code knows about itself, and the end that never returns.
 #include <cstdio>
 #include <cstdlib>

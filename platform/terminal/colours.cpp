@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/terminal/colours.h"
 
 #include "platform/terminal/sequences.h"

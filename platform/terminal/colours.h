@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PC attribute bytes as terminal SGR parameters.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one option syntax of the programs' host command lines; see command_line.h.
 #include "platform/terminal/command_line.h"
 

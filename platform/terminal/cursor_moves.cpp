@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/terminal/cursor_moves.h"
 
 #include "platform/terminal/sequences.h"

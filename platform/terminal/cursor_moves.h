@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shortest way to move the terminal's cursor that its encodings allow.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal front end's own state, shared by its parts: the devices and the
 // waits (terminal_machine), the pictures (front_screen), the keys and answers
 // (front_input) and the watchdog of host calls (watchdog). One thread uses it at

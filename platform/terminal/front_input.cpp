@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys: bytes from the terminal (or the standard input) decoded, the
 // terminal's answers taken into its reported state, the keys filtered while the
 // too-small notice hides the screen, and handed to the PC's keyboard queue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pictures: display memory brought to the terminal, and what goes out with
 // the first of them (the screen's set-up, a request to grow, the queries of the
 // terminal's own state) and after it (the signal handlers).

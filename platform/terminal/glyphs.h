@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 characters as the terminal shows them: the PC's glyph in UTF-8,
 // or its nearest ASCII form on a terminal whose locale is not UTF-8.
 #pragma once

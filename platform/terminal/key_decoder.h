@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal input bytes -> the PC's keys (character and BIOS scan code, as the
 // keyboard queue holds them; extended keys have character 0).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a program's operand means on the host; see launch_plan.h.
 #include "platform/terminal/launch_plan.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a program's operand means on the host: the drive's folder, the command
 // tail, and piped input for the viewer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The launcher: the host's command line read in the one syntax of every program,
 // the operand's plan, the terminal set up, the PC booted, the program run, and at
 // its end the line it may leave on the standard error.

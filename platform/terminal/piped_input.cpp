@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Piped input into a memory file; see piped_input.h.
 #include "platform/terminal/piped_input.h"
 

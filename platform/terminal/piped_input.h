@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Piped input for the viewer: the first bytes of a pipe (or any descriptor) kept in
 // a file of memory, which the viewer's DOS open reaches as a stand-in file.
 #pragma once

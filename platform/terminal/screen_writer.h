@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the 80x25 cells of display memory into the bytes that bring the
 // terminal up to date: only the cells that changed since the last update, in
 // the fewest bytes that the terminal's encodings allow.

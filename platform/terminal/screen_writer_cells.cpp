@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen writer's changed cells, row by row: each run of cells that the
 // terminal does not show yet goes out in the cheapest of the encodings it has
 // (erase to the row's end, erase a few cells, repeat a character, or the cells

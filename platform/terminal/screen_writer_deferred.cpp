@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen writer's short runs in other colours: a cell or two in colours of
 // their own amid cells in the current ones (a window's shadow beside its frame,
 // a number in a line of text) would cost two changes of colours where they stand;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control sequences the front end sends, by name: those the screen writer
 // draws the cells with, then those around the screen (its modes, the questions to
 // the terminal, what puts it back). "Every terminal" means every ANSI (ECMA-48)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/terminal/shell_text.h"
 
 #include "platform/terminal/glyphs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What reaches the shell on the standard output and the standard error: text
 // only, never a byte that a terminal would act on. Control bytes below 20h (but
 // the console's line ends), 7Fh and the C1 range 80h-9Fh are shown as '?' or as

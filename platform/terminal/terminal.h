@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal front end: runs a program's entry routine on the emulated PC with
 // the user's terminal as its display, keyboard and speaker, after reading the
 // host's command line in the one syntax of every program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The devices of the emulated PC on the user's terminal: the display drawn
 // from display memory, keys from the terminal, the bell for the speaker, DOS
 // console output kept for the shell, the wall clock and the program's end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/terminal/terminal_state.h"
 
 #include "platform/terminal/sequences.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's own state that the programs change, as the terminal reports it:
 // the cursor style and the modes 1036 and 1007. They are asked for with the first
 // frame; what the answers report is switched as the screen needs and put back at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the user's terminal can show: its colours, whether it takes UTF-8,
 // whether it can address the cursor and has an alternate screen, and the
 // cheaper sequences its terminfo entry promises.

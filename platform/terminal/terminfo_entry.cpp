@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/terminal/terminfo_entry.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A terminal's compiled terminfo entry, read straight from the terminfo
 // database: the few capabilities the front end asks about, without loading a
 // terminal library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controlling terminal: raw mode and the alternate screen while the program
 // runs, and the user's own settings back on every end, signals and stops included.
 #pragma once

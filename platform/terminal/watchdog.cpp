@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/terminal/watchdog.h"
 
 #include <poll.h>

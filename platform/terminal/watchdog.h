@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watchdog of held-up host calls: a thread that sleeps while the program
 // waits for keys, looks once a frame while the program makes host calls, and
 // takes the front end over when one call has not come back after a frame: the

@@ -1,1 +1,2 @@
+# SPDX-License-Identifier: MIT
 """Helpers of scripts/bench-peers."""

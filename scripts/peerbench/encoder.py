@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The cheapest encoding found of a change of screen, for one terminal type:
 what a writer that knows both screens could send, using only what the type's
 terminfo entry offers, checked by replaying it through the model.

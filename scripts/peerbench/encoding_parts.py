@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The pieces of an encoding for one terminal type: the cell that printing
 makes, the shortest SGR change between two sets of attributes, and the
 shortest cursor move between two places, all from the type's terminfo."""

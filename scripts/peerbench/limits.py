@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The viewer's figures beside their limits: start, instructions and system
 calls to the first frame (limits_start.py), and the bytes of the first
 screen and of each key per terminal type (limits_bytes.py)."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The bytes the viewer sends for its first screen and for each key, per
 terminal type, beside the cheapest encoding of the same change that the
 type's terminfo entry allows (encoder.py), each replayed to check it."""

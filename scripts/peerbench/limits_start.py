@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Start to the first full frame on a pty, instructions to it (callgrind) and
 system calls before the first key wait (strace): the viewer beside the
 static glibc writer of the same bytes, the writer without libc, and less.

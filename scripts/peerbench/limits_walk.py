@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The walk: the tree builder to TCREST.TRE in place, beside the 4-call
 walker (bench/limit_walker.c) and beside find | sort -f and a find that stats
 what a DOS search reports; host calls per directory; instructions.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Starting programs on a pty or with no terminal, with the clock read in the
 child right before exec, and reading what the kernel knows about them."""
 import ctypes

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A terminal model (pyte) for the output streams: the cells of the screen,
 the first chunk after which the screen is settled, and a model screen that
 also knows REP (CSI n b) and SU/SD (CSI n S, CSI n T), which pyte lacks, and

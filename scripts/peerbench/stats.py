@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Medians, spreads and the printed table."""
 import statistics
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What a terminal type's terminfo entry offers, as the byte strings the
 encoder may send: the flags (bce, am, xenl), the cursor moves, the erases
 (el, ech), rep, the scroll region and the colour parameters.

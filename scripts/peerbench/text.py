@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The text file both viewers are timed on."""
 
 WORDS = (b"the of and to in is was that for on with as by at from his her it an be this which or "

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The viewer and less started in a new window of a real tmux server, seen
 through a control-mode client (tmux -C): the start is stamped by a small
 program that reads the clock right before it execs the program, and every

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The tree builder against find | sort: the trees, the walk to TCREST.TRE in
 place, the CPU of the closing pause, and system calls per directory."""
 import json

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """One run of the viewer or of less on a fresh pty: the first full frame, the
 bytes of the first screen and of a few keys, idle wake-ups and peak memory."""
 from . import encoder, terminfo

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built programs on a drive under attack and on a failing host: another
 // user swapping a hard link in for the tree builder's new file, a low limit of
 // descriptors, a disk that fails a read, a mode that cannot be set; the viewer

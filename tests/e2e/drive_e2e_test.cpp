@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built programs on drives with awkward names, an old tree file's mode, and
 // a directory swapped for a link to outside while they run: tcresttr without a
 // terminal, as from a script; tcrestvw in tmux.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs where the host holds their calls up, in tmux, under the stand-in
 // that holds up the reads of one file or every directory read: a read that never
 // comes back (and ignores signals), one that answers slowly, a slowed walk. And

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A folder of a test's own below /tmp, removed with everything in it at the end.
 #pragma once
 

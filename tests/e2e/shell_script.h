@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A shell script run in tmux, for the end-to-end tests of the programs where they
 // meet the shell: the programs as $V (tcrestvw) and $T (tcresttr), a scratch folder
 // of the test's own as the working directory, and the lines the shell shows once

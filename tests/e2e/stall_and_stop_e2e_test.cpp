@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer where the host holds it up, in tmux: a file whose read stalls
 // (run under a stand-in that stalls the reads of one file, as a FUSE or network
 // file's can), a stop and continue from an interactive shell, and a start in the background.

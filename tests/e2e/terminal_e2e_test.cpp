@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal front end as a person sees it, through the demo program in tmux:
 // the screen's frames, glyphs and colours, keys, resizes, the bell, console
 // output for the shell, every kind of end, and running without a terminal.

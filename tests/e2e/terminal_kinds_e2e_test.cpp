@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built programs on terminals of other kinds, in tmux: Alt keys as the
 // 8-bit Meta bytes of xterm's default input, a terminal without cursor
 // addressing, one without an alternate screen, and one too small.

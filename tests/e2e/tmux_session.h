@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program run in a detached tmux session of its own, for end-to-end tests:
 // keys in through send-keys, the screen out through capture-pane (remain-on-exit
 // is on, so the pane stays readable after the program ends).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built tcresttr as a user runs it: in a terminal (tmux) on a fixture drive,
 // and from a script without any terminal.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built tcresttr where it meets the shell: the folder argument as the drive,
 // a folder that cannot be used, a root that cannot be reached and a tree file that
 // cannot be written, each with its line on the standard error and exit status 1.

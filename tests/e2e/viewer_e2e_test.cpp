@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built tcrestvw as a user runs it in a terminal (tmux): the view screen of
 // the shipped sample cell for cell, paging, hex mode, help, the about box, the
 // go-to dialog, the exit and the shell's screen afterwards.

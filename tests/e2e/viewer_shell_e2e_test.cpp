@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built tcrestvw where it meets the shell: a failure's line on the standard
 // error and exit status 1, the options, host paths inside the drive, piped input
 // (-, no name, <(...)) with the keys from the terminal, and the note on a file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the library's tests: a booted headless machine with the library started,
 // a known picture on the display, and whole-screen snapshots.
 #pragma once

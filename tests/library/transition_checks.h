@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the transition tests of both builds of the library: pictures with a
 // different line on every row, the display caught the moment a row first shows
 // a given line, and the SlideInScratch check (the same in both builds).

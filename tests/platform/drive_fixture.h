@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive fixture of the file and directory service tests: a booted machine
 // over a fresh folder, entries that TempDir does not make, and DOS result checks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A piece of a test run in a forked child, for what must not stay in the test
 // process: a seccomp filter, a mount namespace, a lower limit, another user.
 // The child writes what it found as text; it comes back with its exit status.

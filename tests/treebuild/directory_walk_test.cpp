@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directory walk: breadth-first order, what it leaves out, and its limits.
 #include <unistd.h>
 

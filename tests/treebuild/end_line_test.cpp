@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line the tree builder's end leaves on the host's standard error: the
 // drive's folder when its root cannot be reached, the tree file with the host's
 // reason when it cannot be written, nothing after a tree written.

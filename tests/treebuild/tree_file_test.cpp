@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tree file: its bytes, its order, and the safe replacement of an older one.
 #include <signal.h>
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared helpers of the tree builder's in-process tests: running the program on
 // a fixture drive, the expected tree file, and watching the display mid-run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tree builder shows: its two windows, their colours, the cursor, and
 // the message when the root cannot be reached.
 #include <filesystem>

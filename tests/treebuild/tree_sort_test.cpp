@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The path comparison and the sort of the order array.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walk when the drive changes under it or the host fails it: a directory
 // moved out mid-walk, a directory swapped for a link after it was listed, a
 // bind mount, a low descriptor limit at the deepest path recorded, a failing

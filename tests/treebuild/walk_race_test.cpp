@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walk while another process swaps a directory of the drive for a link to
 // a directory outside it: the tree never records a name from outside.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line the viewer's end leaves on the host's standard error: the host's
 // reason for a file that could not be opened, and the note on a file without
 // CR LF line ends; nothing after other ends.

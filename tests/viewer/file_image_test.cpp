@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading the block, the text line index, the hex line count, the NUL fix and
 // the too-big message.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key table with its wrap-arounds, the mode keys and the go-to dialog.
 #include "tests/viewer/viewer_fixture.h"
 

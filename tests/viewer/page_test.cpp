@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The view screen around the page, text and hex lines, the end-of-file lines,
 // the status row and scrolling by one line.
 #include "tests/viewer/viewer_fixture.h"

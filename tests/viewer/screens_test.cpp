@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help pages with their paging and captions, and the about box.
 #include "tests/viewer/viewer_fixture.h"
 

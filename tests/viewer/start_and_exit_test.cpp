@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line rule, the open-error window and the ways out of the viewer.
 #include <sys/stat.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The about box's version text and the build's version (what --version prints) are one.
 #include <gtest/gtest.h>
 

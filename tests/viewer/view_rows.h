@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Expected rows of the view screen as 80 code page 437 cells, for the in-process
 // tests (against display memory) and the end-to-end tests (against the terminal).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the viewer's in-process tests: a fixture drive, a run of the
 // viewer's entry routine with a key script, and builders for expected rows.
 #pragma once

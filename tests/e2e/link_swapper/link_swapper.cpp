@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For the end-to-end tests only: an attacker who may write a drive that another
 // user's tree builder walks (tests/platform/dos/link_swap.h). Writes "ready" on
 // its standard output once it watches the drive; runs until killed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program (for the end-to-end tests only) so that its host calls are held
 // up as a FUSE or network file's can be, whatever O_NONBLOCK says. The program's
 // reads (or directory reads) are handed to this process by a seccomp filter (user

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small program for the terminal front end's end-to-end tests: frames, all
 // 256 characters and all 16 colours in display memory, and the code of each
 // key it reads shown on the bottom row. Esc twice ends it.

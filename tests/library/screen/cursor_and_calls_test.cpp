@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cursor, the border colour and the shared register block of the service calls.
 #include "tests/library/started_library.h"
 

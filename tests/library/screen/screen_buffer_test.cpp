@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen buffer and its copies to and from the display: the show switch, the
 // retrace-synchronised pieces, span and row flushes and region captures.
 #include <vector>

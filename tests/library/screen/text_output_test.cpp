@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text writers: absolute and window-relative strings, runs, blanking, the
 // default attribute and the display readers.
 #include <string>

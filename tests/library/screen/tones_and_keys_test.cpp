@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speaker tones and the error signal, the two key reads and the window switches.
 #include <vector>
 

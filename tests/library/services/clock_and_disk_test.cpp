@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock and calendar globals, the wait of whole seconds, and the disk figures.
 #include "tests/library/started_library.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory figures, the screen buffers from DOS and the two pop-ups of a refused free.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Library start-up by video mode and DOS version, its start values, and the shut-down.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tree builder's build of the library: SplitAway splits a blank picture and
 // ends on it; SlideInScratch is the same as in the viewer's build.
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the tree builder's build of the library differs: no ColorBox, and a
 // ClearScreen that always repaints.
 #include "tests/library/started_library.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input line and its line editor on the headless machine: the editing keys,
 // the flags, the recall ring, and the field on the display.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pick menu: its layout, movement, hot keys, a call without drawing, and
 // the frame switch kept.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clearing the screen, the press-any-key prompt, the write at home and the stops.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saved screens: a slot's image back in ScreenBuffer and on the display, the
 // memory figures, and the fatal stops of the slot operations.
 #include <functional>

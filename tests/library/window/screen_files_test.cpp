@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen files: the raw 4,000-byte image of what the display shows, written and
 // read back; short and missing files.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen transitions in the viewer's build: the row orders of both reveals and
 // the two animations after their first step and at their end.
 #include <optional>

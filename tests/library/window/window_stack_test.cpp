@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window stack over a drawn screen: frame, interior and shadow, the exact
 // restore at closing, the limits, and the rectangle primitives.
 #include <string>

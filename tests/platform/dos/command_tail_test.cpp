@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program's start under DOS: the command tail from the arguments, the DOS
 // version, and a function that DOS does not have.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commit of a file that replaces another (5Ah, 40h, 68h, 3Eh, 56h) under
 // attack and under a host that refuses: the file swapped in by another user is
 // never touched, the old file's mode and owner are kept through the new file's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host faults during a DOS call end the program as DOS's "Abort" of a critical
 // error does: exit code 1, one line naming the call, the DOS path and the
 // host's reason, the temporary files removed. "Not found" and "access denied"

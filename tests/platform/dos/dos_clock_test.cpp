@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS clock and calendar on the headless machine's virtual clock.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboard input through DOS functions 06h and 08h on a scripted keyboard.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS memory blocks: allocate, free and resize on the chain of memory control blocks.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS file handles: create, write, seek, read back, close; the error codes;
 // read-only files, directories, FIFOs, sockets, terminals and devices; short writes.
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calls behind a safe replacement of a file: create unique (5Ah), create
 // new (5Bh), rename over an existing file (56h), delete (41h), commit (68h).
 #include <algorithm>

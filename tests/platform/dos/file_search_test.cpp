@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Find first / find next over a fixture folder: what is listed, in which
 // order, with which attribute, time, date and size, and what never is.
 #include <dirent.h>

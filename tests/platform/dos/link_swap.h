@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attack of another user who may write a drive, for the in-process and the
 // end-to-end tests: watching the drive's root, the moment a name of 8 hex
 // digits appears there, the file is moved away and a hard link of a victim

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The refused file calls the DOS keeps for a failing end's line: which calls,
 // the path or handle they named, and the host's reason for each.
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stand-in file: a DOS name whose open reaches a host descriptor (the copy of
 // piped input) for reading, in any letter case, until the next boot.
 #include <sys/mman.h>

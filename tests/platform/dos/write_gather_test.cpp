@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of 40h calls to one file, gathered for the host: every call answers with the
 // count the host takes, every other call sees the file as written, and no end of
 // the program loses a byte.

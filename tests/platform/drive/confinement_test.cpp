@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The root's confinement under what an attacker or a changing host can do: a
 // link that climbs out of the root and back, a directory moved out of the
 // root, a bind mount; no host call names a path outside the root; paths open

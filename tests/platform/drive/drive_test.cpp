@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drive C: over a host folder: DOS paths, the case-insensitive lookup, the
 // root that no path leaves, the current directory (3Bh, 47h), 19h and 36h.
 #include <dirent.h>

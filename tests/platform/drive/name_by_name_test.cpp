@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the kernel has no openat2 the drive opens paths name by name: every
 // answer is the same as with one call.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A thread that keeps swapping a directory of a fixture drive with a symbolic
 // link to a directory outside it (an atomic exchange every few hundred µs), for
 // the tests that resolve paths while the drive changes under them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths resolved while another process swaps a directory of the drive for a
 // link to a directory outside it: a file below it opens from inside or not at
 // all, never from outside.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file named is the file opened: among names that differ only in case the
 // one spelt as the command line gave it wins; a start directory that cannot be
 // reached ends the program instead of starting at the root; a deep one works

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test machine itself: its port and tone logs, scrambled segments, and the
 // temporary folders of its drives.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Display memory and the BIOS video functions on it.
 #include <gtest/gtest.h>
 

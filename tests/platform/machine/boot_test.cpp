@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A boot: the memory that a machine before it left behind is cleared.
 #include <gtest/gtest.h>
 

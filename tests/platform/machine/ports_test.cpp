@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The I/O ports: adapter status, border colour, timer channel 2 and the speaker gate.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Attribute bytes as SGR sequences at each colour depth, and the choice of depth.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one option syntax of the programs' host command lines: help, version, the
 // end of the options, unknown options, operands and too many of them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shortest cursor moves, replayed in a virtual terminal: each lands where
 // it was meant to, is as long as its length says, and is no longer than the
 // absolute move.

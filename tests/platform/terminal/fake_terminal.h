@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A terminal for the front end's in-process tests: a pseudo-terminal whose far
 // side is read by a thread of its own, which keeps every byte the front end
 // sends, answers its queries as the test scripts them (or as libvterm does),

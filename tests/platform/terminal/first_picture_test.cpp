@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The front end on a pseudo-terminal: the screen's set-up goes out with the
 // first picture and not before it; a program that ends before any picture
 // leaves the terminal as it found it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The front end on a terminal that answers its queries, answers nothing, or
 // answers garbage: what it switches, and what every end puts back. And the
 // terminal too small: asked once to grow, its size put back, keys dropped while

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 glyphs as the terminal gets them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal input bytes decoded into the PC's keys, by families of terminals.
 #include <gtest/gtest.h>
 

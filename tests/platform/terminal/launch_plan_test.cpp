@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an operand means on the host: a host path inside the drive as its DOS
 // path, the tree builder's folder as the drive, - and /dev/fd/N as piped input,
 // and piped input copied without a byte more than the viewer may show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An environment variable as a test sets it (nullptr: unset); the runner's own
 // value comes back when the test is done with it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writer with the encodings that each terminal's terminfo entry promises
 // (bce, el, ech, rep, autowrap, the shorter moves), replayed in a virtual
 // terminal set up as that terminal behaves and compared cell by cell with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BIOS scrolls (INT 10h 06h/07h and the teletype's scroll at the bottom) on the
 // headless machine, reported to the screen writer as the terminal front end
 // reports them, replayed in libvterm and compared cell by cell with display memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writer's updates replayed in a virtual terminal (libvterm) and compared
 // cell by cell with the display memory they came from.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host call that waits is watched: after a frame the watchdog shows the screen
 // and hears the keys. Esc or Ctrl-C ends a read that waits; any other key leaves
 // it waiting. Every key heard stays for the program's next key read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's answers read into its reported state, and what is switched on
 // and put back from it: only what the terminal reported.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the front end learns of a terminal from TERM and its terminfo entry.
 #include <gtest/gtest.h>
 

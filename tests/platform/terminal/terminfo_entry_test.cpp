@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The front end's own reader of compiled terminfo entries: the same answers as
 // the terminal library for the capabilities it asks about, the databases
 // searched in the library's order, and damaged entries refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the shell gets of the console output written while the screen was up.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A virtual terminal (libvterm) that the screen writer's output is replayed in,
 // for the writer's tests and its fuzz target.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A display memory to draw into and the cell-by-cell comparison of a virtual
 // terminal's screen with it, for the screen writer's tests.
 #pragma once
