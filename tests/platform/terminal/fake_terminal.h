@@ -78,6 +78,13 @@ public:
         if (write(master_, bytes.data(), bytes.size()) < 0) {
         }
     }
+    // Typed keys, waited for until the front end can read them (the pseudo-terminal
+    // hands them over a moment after the write); call it while the front end does not read.
+    void TypeKeys(const std::string& bytes) {
+        Type(bytes);
+        for (int i = 0; i < 2000 && Unread() < static_cast<int>(bytes.size()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     // Typed bytes the front end has not read yet.
     int Unread() const {
         int count = 0;

@@ -228,7 +228,7 @@ TEST(FrontEnd, WhileTheNoticeShowsOnlyTheLeaveKeysGetThrough) {
         RunFor(400);
         ASSERT_TRUE(term.WaitForText("80x25"));
         for (const std::string& key : c.typed) {
-            term.Type(key);
+            term.TypeKeys(key);
             EXPECT_TRUE(RunUntil(term, [&](const std::string&) { return term.Unread() == 0; }));
             RunFor(100);   // longer than a lone Esc waits
         }
@@ -238,7 +238,7 @@ TEST(FrontEnd, WhileTheNoticeShowsOnlyTheLeaveKeysGetThrough) {
         term.Resize(80, 25);
         RunFor(100);
         EXPECT_TRUE(QueuedKeys().empty());
-        term.Type("q");
+        term.TypeKeys("q");
         RunFor(100);
         EXPECT_EQ(QueuedKeys(), std::vector<uint16_t>{0x1071});
         size_t mark = 0;

@@ -87,7 +87,10 @@ TEST(StallWatch, AWaitingReadIsShownAndEndsOnlyAtAStopKey) {
         std::thread typist([&] {
             // The screen shows while the read waits: only the watchdog can have drawn it.
             if (term.WaitForText("WAIT")) term.Type(c.typed);
-            // A read that must not stop gets its byte once the key was heard.
+            // A read that must not stop gets its byte once the key was heard (read, and a
+            // little time to decode it).
+            for (int i = 0; !c.stops && i < 100 && term.Unread() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             while (!c.stops && term.Unread() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (!c.stops) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
