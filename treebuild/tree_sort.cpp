@@ -81,35 +81,43 @@ static void RankKeys(uint16_t n) {
 }
 
 // The ranks in the order of the positions, moved along with SortOrder, so that
-// a comparison reads two neighbouring words instead of going through the entries.
+// a comparison reads the next word of one array instead of going through the entries.
 static uint16_t RankAt[MaxEntries + 2];
+
+// One pass of the bubble sort over positions 1..last: the entry carried along
+// (the larger one so far) is held at hand, and each position takes either it or
+// its neighbour without a branch, which is the same as swapping the two when
+// the carried one is the greater. The number of swaps it made.
+static uint16_t BubblePass(uint16_t last) {
+    uint16_t swaps = 0;
+    uint16_t rank = RankAt[1];
+    uint16_t entry = SortOrder[1];
+    uint16_t j = 1;
+    do {   // positions 1 to last - 1, at least once
+        const uint16_t nextRank = RankAt[j + 1];
+        const uint16_t next = SortOrder[j + 1];
+        const bool swap = rank > nextRank;
+        RankAt[j] = swap ? nextRank : rank;
+        SortOrder[j] = swap ? next : entry;
+        rank = swap ? rank : nextRank;
+        entry = swap ? entry : next;
+        swaps = static_cast<uint16_t>(swaps + swap);
+        ++j;
+    } while (j < last);
+    RankAt[j] = rank;
+    SortOrder[j] = entry;
+    return swaps;
+}
 
 void SortPaths(uint16_t n) {
     if (n <= 1) return;
     for (uint16_t p = 1; p <= n; ++p) PrepareKey(SortOrder[p]);
     RankKeys(n);
     for (uint16_t p = 1; p <= n; ++p) RankAt[p] = KeyRank[SortOrder[p]];
-    uint16_t last = n;
-    do {
-        uint16_t swaps = 0;
-        uint16_t j = 1;
-        // The rank at position j, kept at hand: after a swap it is the one at j + 1.
-        uint16_t rank = RankAt[1];
-        do {
-            const uint16_t next = RankAt[j + 1];
-            if (rank > next) {
-                SwapOrder(j, static_cast<uint16_t>(j + 1));
-                RankAt[j] = next;
-                RankAt[j + 1] = rank;
-                ++swaps;
-            } else {
-                rank = next;
-            }
-            ++j;
-        } while (j < last);
-        if (swaps == 0) break;
-        --last;
-    } while (last > 0);
+    // Passes over 1..last, each one position shorter, until one makes no swap.
+    for (uint16_t last = n; last > 0; --last) {
+        if (BubblePass(last) == 0) break;
+    }
 }
 
 void SortTree() {

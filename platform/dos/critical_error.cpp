@@ -12,7 +12,7 @@ namespace critical {
 namespace {
 
 uint8_t gFunction = 0;
-std::string gPath;
+const std::string* gPath = nullptr;   // the call's own string: named, not copied
 
 const char* Operation(uint8_t function) {
     switch (function) {
@@ -52,14 +52,14 @@ std::string FullPath(const std::string& path) {
 
 void BeginCall(uint8_t function) {
     gFunction = function;
-    gPath.clear();
+    gPath = nullptr;
 }
 
-void NamePath(const std::string& dosPath) { gPath = dosPath; }
+void NamePath(const std::string& dosPath) { gPath = &dosPath; }
 
 std::string Message(int error) {
     std::string what = Operation(gFunction);
-    if (!gPath.empty()) what += " " + FullPath(gPath);
+    if (gPath != nullptr && !gPath->empty()) what += " " + FullPath(*gPath);
     return what + ": " + std::strerror(error);
 }
 

@@ -12,7 +12,8 @@
 namespace critical {
 
 void BeginCall(uint8_t function);            // at the start of every DOS call: AH
-void NamePath(const std::string& dosPath);   // the DOS path the call works on
+// The DOS path the call works on; it must live until the call returns.
+void NamePath(const std::string& dosPath);
 
 [[noreturn]] void Abort(int error);
 void Check(int error);                       // Abort when `error` is a host fault

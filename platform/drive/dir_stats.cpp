@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The table of directory stats (see dir_stats.h): open addressing over a fixed
-// array of slots, the paths kept in one fixed pool of bytes; nothing allocated.
+// The table of directory stats (see dir_stats.h): the records kept one after
+// another in the order they came, found through a small open-addressing index,
+// their paths in one pool of bytes; nothing allocated, and a walk touches only
+// as much memory as it keeps.
 #include "platform/drive/dir_stats.h"
 
 #include <cstdint>
@@ -9,25 +11,27 @@
 namespace drive {
 namespace {
 
-constexpr std::size_t SlotCount = 8192;           // a power of two
-constexpr std::size_t MostKept = SlotCount * 3 / 4;
+constexpr int IndexBits = 13;
+constexpr std::size_t IndexSize = std::size_t{1} << IndexBits;
+constexpr std::size_t MostKept = IndexSize * 3 / 4;
 constexpr std::size_t PoolSize = 256 * 1024;
 
-struct Slot {
+// What the "." and ".." records and a directory's identity need of its stat.
+struct Kept {
     uint64_t hash;
     uint32_t at;        // the path's bytes in gPool
     uint16_t length;
-    uint32_t generation;   // the slot is in use when this is gGeneration
     bool listed;
-    struct stat st;
+    mode_t mode;
+    dev_t dev;
+    ino_t ino;
+    struct timespec mtime;
 };
-Slot gSlots[SlotCount];
+Kept gKept[MostKept];
+uint16_t gIndex[IndexSize];   // 0: free, else the record's place + 1
 char gPool[PoolSize];
 std::size_t gPoolUsed = 0;
-std::size_t gKept = 0;
-uint32_t gGeneration = 1;   // one more at each emptying: every slot is free again
-
-bool Used(const Slot& slot) { return slot.generation == gGeneration; }
+std::size_t gCount = 0;
 
 constexpr uint64_t HashStart = 14695981039346656037ull;
 
@@ -48,23 +52,23 @@ bool Same(const char* kept, std::string_view bytes) {
     return bytes.empty() || std::memcmp(kept, bytes.data(), bytes.size()) == 0;
 }
 
-bool Holds(const Slot& slot, std::string_view parent, std::string_view name) {
-    const char* kept = gPool + slot.at;
-    if (!Same(kept, parent)) return false;
-    kept += parent.size();
-    if (!parent.empty() && *kept++ != '/') return false;
-    return Same(kept, name);
+bool Holds(const Kept& kept, std::string_view parent, std::string_view name) {
+    const char* at = gPool + kept.at;
+    if (!Same(at, parent)) return false;
+    at += parent.size();
+    if (!parent.empty() && *at++ != '/') return false;
+    return Same(at, name);
 }
 
-// The slot of the path, or the free one where it would go.
-Slot& Find(std::string_view parent, std::string_view name, uint64_t hash, std::size_t length) {
-    std::size_t i = hash & (SlotCount - 1);
-    while (Used(gSlots[i])) {
-        const Slot& slot = gSlots[i];
-        if (slot.hash == hash && slot.length == length && Holds(slot, parent, name)) break;
-        i = (i + 1) & (SlotCount - 1);
+// The index slot of the path: its record's, or the free one where it would go.
+uint16_t& Find(std::string_view parent, std::string_view name, uint64_t hash, std::size_t length) {
+    std::size_t i = hash & (IndexSize - 1);
+    while (gIndex[i] != 0) {
+        const Kept& kept = gKept[gIndex[i] - 1];
+        if (kept.hash == hash && kept.length == length && Holds(kept, parent, name)) break;
+        i = (i + 1) & (IndexSize - 1);
     }
-    return gSlots[i];
+    return gIndex[i];
 }
 
 }  // namespace
@@ -73,9 +77,9 @@ void RememberDirStat(std::string_view parent, std::string_view name, const struc
     std::size_t length;
     const uint64_t hash = PathHash(parent, name, length);
     if (length > UINT16_MAX) return;
-    Slot* slot = &Find(parent, name, hash, length);
-    if (!Used(*slot)) {
-        if (gKept >= MostKept || gPoolUsed + length > PoolSize) {
+    uint16_t* slot = &Find(parent, name, hash, length);
+    if (*slot == 0) {
+        if (gCount >= MostKept || gPoolUsed + length > PoolSize) {
             ForgetDirStats();
             slot = &Find(parent, name, hash, length);
         }
@@ -85,29 +89,38 @@ void RememberDirStat(std::string_view parent, std::string_view name, const struc
             to[parent.size()] = '/';
         }
         if (!name.empty()) std::memcpy(to + length - name.size(), name.data(), name.size());
-        *slot = Slot{hash, static_cast<uint32_t>(gPoolUsed), static_cast<uint16_t>(length), gGeneration, false, {}};
+        gKept[gCount] = Kept{hash, static_cast<uint32_t>(gPoolUsed), static_cast<uint16_t>(length), false, 0, 0, 0, {}};
         gPoolUsed += length;
-        ++gKept;
+        *slot = static_cast<uint16_t>(++gCount);
     }
-    slot->listed = slot->listed || listed;
-    slot->st = st;
+    Kept& kept = gKept[*slot - 1];
+    kept.listed = kept.listed || listed;
+    kept.mode = st.st_mode;
+    kept.dev = st.st_dev;
+    kept.ino = st.st_ino;
+    kept.mtime = st.st_mtim;
 }
 
 bool RecallDirStat(std::string_view path, struct stat& st, bool* listed) {
     std::size_t length;
     const uint64_t hash = PathHash({}, path, length);
-    const Slot& slot = Find({}, path, hash, length);
-    if (!Used(slot)) return false;
-    st = slot.st;
-    if (listed != nullptr) *listed = slot.listed;
+    const uint16_t slot = Find({}, path, hash, length);
+    if (slot == 0) return false;
+    const Kept& kept = gKept[slot - 1];
+    st = {};
+    st.st_mode = kept.mode;
+    st.st_dev = kept.dev;
+    st.st_ino = kept.ino;
+    st.st_mtim = kept.mtime;
+    if (listed != nullptr) *listed = kept.listed;
     return true;
 }
 
 void ForgetDirStats() {
-    if (gKept == 0) return;
-    ++gGeneration;
+    if (gCount == 0) return;
+    std::memset(gIndex, 0, sizeof gIndex);
     gPoolUsed = 0;
-    gKept = 0;
+    gCount = 0;
 }
 
 }  // namespace drive

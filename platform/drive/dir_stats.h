@@ -15,7 +15,9 @@ namespace drive {
 
 // `name` in the directory at `parent` ("": the root), `listed` when a listing gave it.
 void RememberDirStat(std::string_view parent, std::string_view name, const struct stat& st, bool listed);
-// False when the path is not known; `listed` tells how it became known.
+// False when the path is not known; `listed` tells how it became known. Of the
+// stat, the type and permission bits, device, inode and modification time are
+// kept; the rest reads as 0.
 bool RecallDirStat(std::string_view path, struct stat& st, bool* listed = nullptr);
 void ForgetDirStats();
 

@@ -76,20 +76,10 @@ bool Below(const std::string& root, const std::string& path, std::string& rest) 
     return true;
 }
 
-// The first `count` names joined as a host path below the root.
-std::string Joined(const Dir& names, std::size_t count) {
-    std::string path;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) path += '/';
-        path += names[i];
-    }
-    return path;
-}
-
-// The stat of the directory `name` in `parent` (both "" for the root): the one
-// kept, else the host's of `at` in `fd`, then kept.
-bool StatOf(const std::string& parent, const std::string& name, int fd, const char* at, struct stat& st) {
-    const std::string path = parent.empty() ? name : parent + "/" + name;
+// The stat of the directory at `path` below the root (`name` in `parent`): the
+// one kept, else the host's of `at` in `fd`, then kept.
+bool StatOf(std::string_view path, std::string_view parent, std::string_view name, int fd, const char* at,
+            struct stat& st) {
     if (RecallDirStat(path, st)) return true;
     if (fstatat(fd, at, &st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
         CheckFault(errno);
@@ -99,6 +89,17 @@ bool StatOf(const std::string& parent, const std::string& name, int fd, const ch
     return true;
 }
 
+// The parent's part of a host path below the root ("" for a name in the root).
+std::string_view ParentOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+std::string_view NameOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 Chain::Chain() : fd_(gRootFd), readable_(gRootReadable) {}
@@ -106,9 +107,10 @@ Chain::Chain() : fd_(gRootFd), readable_(gRootReadable) {}
 Chain::~Chain() { Close(); }
 
 Chain::Chain(Chain&& other) noexcept
-    : names_(std::move(other.names_)), fd_(other.fd_), owned_(other.owned_), readable_(other.readable_),
-      unread_(other.unread_) {
+    : names_(std::move(other.names_)), path_(std::move(other.path_)), fd_(other.fd_), owned_(other.owned_),
+      readable_(other.readable_), unread_(other.unread_) {
     other.names_.clear();
+    other.path_.clear();
     other.fd_ = gRootFd;
     other.owned_ = false;
     other.readable_ = gRootReadable;
@@ -118,11 +120,13 @@ Chain& Chain::operator=(Chain&& other) noexcept {
     if (this != &other) {
         Close();
         names_ = std::move(other.names_);
+        path_ = std::move(other.path_);
         fd_ = other.fd_;
         owned_ = other.owned_;
         readable_ = other.readable_;
         unread_ = other.unread_;
         other.names_.clear();
+        other.path_.clear();
         other.fd_ = gRootFd;
         other.owned_ = false;
         other.readable_ = gRootReadable;
@@ -137,8 +141,6 @@ void Chain::Close() {
     readable_ = unread_ = false;
 }
 
-std::string Chain::HostPath() const { return Joined(names_, names_.size()); }
-
 bool Chain::Open() {
     if (fd_ >= 0) return true;
     const int fd = OpenFromRoot(names_, O_PATH | O_DIRECTORY, false);
@@ -151,6 +153,8 @@ bool Chain::Open() {
 void Chain::Enter(const std::string& name, int fd, bool readable) {
     Close();
     names_.push_back(name);
+    if (!path_.empty()) path_ += '/';
+    path_ += name;
     fd_ = fd;
     owned_ = true;
     readable_ = unread_ = readable;
@@ -159,6 +163,11 @@ void Chain::Enter(const std::string& name, int fd, bool readable) {
 void Chain::Become(Dir names, int fd, bool readable) {
     Close();
     names_ = std::move(names);
+    path_.clear();
+    for (const std::string& name : names_) {
+        if (!path_.empty()) path_ += '/';
+        path_ += name;
+    }
     fd_ = fd;
     owned_ = true;
     readable_ = unread_ = readable;
@@ -172,6 +181,7 @@ void Chain::Hold(int fd, bool readable) {
 }
 
 void Chain::Up() {
+    path_.resize(ParentOf(path_).size());
     names_.pop_back();
     Close();
     if (atRoot()) {
@@ -182,6 +192,7 @@ void Chain::Up() {
 
 void Chain::ToRoot() {
     names_.clear();
+    path_.clear();
     Close();
     fd_ = gRootFd;
     readable_ = gRootReadable;
@@ -190,19 +201,21 @@ void Chain::ToRoot() {
 Chain Chain::Copy() const {
     Chain copy;
     copy.names_ = names_;
+    copy.path_ = path_;
     if (!atRoot()) copy.fd_ = -1;
     return copy;
 }
 
 bool Chain::StatOfEnd(struct stat& st) const {
     if (atRoot() || fd_ < 0) return false;
-    return StatOf(Joined(names_, depth() - 1), names_.back(), fd_, "", st);
+    return StatOf(path_, ParentOf(path_), NameOf(path_), fd_, "", st);
 }
 
 bool Chain::StatOfParent(struct stat& st) const {
     if (atRoot() || fd_ < 0) return false;
-    if (depth() == 1) return StatOf("", "", gRootFd, "", st);
-    return StatOf(Joined(names_, depth() - 2), names_[depth() - 2], fd_, "..", st);
+    const std::string_view parent = ParentOf(path_);
+    if (parent.empty()) return StatOf("", "", "", gRootFd, "", st);
+    return StatOf(parent, ParentOf(parent), NameOf(parent), fd_, "..", st);
 }
 
 int OpenFromRoot(const Dir& names, int flags, bool sameFileSystem) {

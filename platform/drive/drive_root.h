@@ -35,7 +35,7 @@ public:
     std::size_t depth() const { return names_.size(); }
     const std::string& name(std::size_t i) const { return names_[i]; }   // 0: below the root
     const Dir& dir() const { return names_; }
-    std::string HostPath() const;             // "A/B"; "" for the root
+    const std::string& HostPath() const { return path_; }   // "A/B"; "" for the root
 
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }            // the directory, once open
@@ -62,6 +62,7 @@ private:
     friend void SetCurrentDir(Chain& dir);
     void Close();
     Dir names_;
+    std::string path_;        // the names joined by "/"
     int fd_;
     bool owned_ = false;
     bool readable_ = false;   // open for reading, not O_PATH
