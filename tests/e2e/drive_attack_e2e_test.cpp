@@ -168,8 +168,11 @@ TEST(DriveAttackEndToEnd, AnotherUsersLinkSwapNeverChangesTheFileOutside) {
         ASSERT_EQ(st.st_mode & 07777, 0666u) << "run " << run;
         ASSERT_EQ(st.st_uid, 0u) << "run " << run;
         ASSERT_EQ(ReadFile(victim), "victim") << "run " << run;
+        // The old tree or the new one; or, where the swap came between the check and the
+        // rename (the run then fails), the attacker's own link, which the second user
+        // could have renamed into the root as well.
         const std::string tree = ReadFile(drive + "/TCREST.TRE");
-        EXPECT_TRUE(tree == "OLD TREE\r\n" || tree == "\\\r\n\\DOS\r\n") << tree;
+        EXPECT_TRUE(tree == "OLD TREE\r\n" || tree == "\\\r\n\\DOS\r\n" || tree == "victim") << tree;
     }
     EXPECT_TRUE(watching) << "the second user could not watch the drive";
 }

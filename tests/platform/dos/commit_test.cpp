@@ -98,16 +98,24 @@ TEST_F(TreeCommit, FileSwappedInByAnotherIsNeverTouched) {
     ASSERT_TRUE(attacker.ok());
     for (int run = 0; run < 40; ++run) {
         // As the tree builder does: the temporary file deleted when the rename fails.
+        const struct stat old = HostStat(Host("TCREST.TRE"));
         const std::string temporary = MakeUnique("new tree\r\n");
         const CpuRegs regs = Rename(temporary, "\\TCREST.TRE");
         if (Carry(regs)) Delete(temporary);
         const struct stat tree = HostStat(Host("TCREST.TRE"));
         if (Carry(regs)) {
-            EXPECT_EQ(drive.Read("TCREST.TRE"), run == 0 ? "old tree\r\n" : "new tree\r\n") << "run " << run;
+            // Refused: the tree as it was, or, where the swap came between the check and
+            // the rename, the attacker's own link under the name, which the check after
+            // the rename found (the attacker may rename into the root at any time anyway).
+            const std::string now = drive.Read("TCREST.TRE");
+            if (now != "victim") {
+                EXPECT_EQ(now, run == 0 ? "old tree\r\n" : "new tree\r\n") << "run " << run;
+            }
         } else {
+            // The replaced file's owner and mode (0640, nobody's, until a lost race above).
             EXPECT_EQ(drive.Read("TCREST.TRE"), "new tree\r\n") << "run " << run;
-            EXPECT_EQ(tree.st_mode & 07777, 0640u);
-            EXPECT_EQ(tree.st_uid, 65534u);
+            EXPECT_EQ(tree.st_mode & 07777, old.st_mode & 07777) << "run " << run;
+            EXPECT_EQ(tree.st_uid, old.st_uid) << "run " << run;
         }
         const struct stat after = HostStat(victim);
         ASSERT_EQ(after.st_mode, before.st_mode) << "run " << run;
