@@ -143,6 +143,10 @@ private:
     }
 
     void Read() {
+        // Signals are the program's: a resize signal taken here would be lost to it.
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
         char buffer[4096];
         while (!stop_) {
             pollfd output{master_, POLLIN, 0};

@@ -174,9 +174,9 @@ TEST(FrontEnd, ATooSmallTerminalIsAskedOnceToGrowAndPutBackAtTheEnd) {
             EXPECT_EQ(running.find("\x1b[8;"), std::string::npos);
         } else if (c.keepsItsWindow) {
             // Asked back as soon as it says it grew: its lines would not all show.
-            ASSERT_TRUE(term.WaitForText("\x1b[8;24;80t"));
+            ASSERT_TRUE(RunUntil(term, [](const std::string& bytes) { return bytes.find("\x1b[8;24;80t") != std::string::npos; }));
             EXPECT_GT(term.Received().find("\x1b[8;24;80t"), term.Received().find(c.request));
-            EXPECT_TRUE(term.WaitFor([&](const std::string&) { return term.Rows() == 24; }));
+            EXPECT_TRUE(RunUntil(term, [&](const std::string&) { return term.Rows() == 24; }));
         } else {
             ASSERT_NE(running.find(c.request), std::string::npos);
             EXPECT_EQ(running.find("\x1b[8;"), running.rfind("\x1b[8;")) << "asked once";
@@ -187,7 +187,7 @@ TEST(FrontEnd, ATooSmallTerminalIsAskedOnceToGrowAndPutBackAtTheEnd) {
             EXPECT_NE(running.find("80x25"), std::string::npos);
             EXPECT_EQ(running.find(Marker), std::string::npos);
         } else {
-            ASSERT_TRUE(term.WaitForText(Marker));
+            ASSERT_TRUE(RunUntil(term, [](const std::string& bytes) { return bytes.find(Marker) != std::string::npos; }));
             const std::string shown = term.Received();
             const size_t notice = shown.rfind("80x25");
             EXPECT_TRUE(notice == std::string::npos || shown.rfind(Marker) > notice);
