@@ -55,6 +55,8 @@ Ended RunDetached(const std::vector<std::string>& argv, const std::string& drive
         for (int fd = 3; fd < 64; ++fd) close(fd);
         setenv("TCREST_DRIVE", drive.c_str(), 1);
         unsetenv("TERM");
+        // A leak check cannot run under a tracer; it would add its complaint to the output.
+        if (argv[0] == "strace") setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         if (files != 0) {
             rlimit limit{files, files};
             setrlimit(RLIMIT_NOFILE, &limit);
