@@ -197,7 +197,9 @@ TEST(FrontEnd, ATooSmallTerminalIsAskedOnceToGrowAndPutBackAtTheEnd) {
             RunFor(50);
         }
         size_t mark = 0;
-        const std::string end = Finish(term, mark);
+        std::string end = Finish(term, mark);
+        // The size is asked back after the main screen: wait for it to come through too.
+        if (!c.back.empty() && term.WaitForText(c.back)) end = term.Received().substr(mark);
         if (c.back.empty()) {
             EXPECT_EQ(end.find("\x1b[8;"), std::string::npos);
         } else {
