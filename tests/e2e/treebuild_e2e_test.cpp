@@ -78,7 +78,8 @@ struct TerminalRun {
     std::string sent;
     int exitStatus = -1;
 };
-void RunInTerminal(const FixtureDrive& drive, const std::string& workDir, TerminalRun& run) {
+void RunInTerminal(const FixtureDrive& drive, const std::string& workDir, TerminalRun& run,
+                   const std::string& prefix = "") {
     std::string log = drive.path + ".out";
     run.options.env["TCREST_DRIVE"] = drive.path;
     run.options.workDir = workDir;
@@ -86,11 +87,14 @@ void RunInTerminal(const FixtureDrive& drive, const std::string& workDir, Termin
     // its windows are up for only a moment. The shell reports its exit status
     // on the screen, as a user would see it.
     run.tmux = std::make_unique<TmuxSession>(
-        std::vector<std::string>{"sh", "-c", "read go && \"$0\"; echo \"EXIT $?\"; sleep 60", TCRESTTR_PATH},
+        std::vector<std::string>{"sh", "-c", "read go && " + prefix + "\"$0\"; echo \"EXIT $?\"; sleep 60", TCRESTTR_PATH},
         run.options);
     TmuxSession& tmux = *run.tmux;
     ASSERT_TRUE(tmux.Started());
     tmux.Tmux({"pipe-pane", "-t", tmux.Target(), "-o", "cat >> '" + log + "'"});
+    // The pipe is on before the program starts (polled, as tmux opens it on its own time).
+    for (int tries = 0; tries < 250 && tmux.Query("#{pane_pipe}") != "1"; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     tmux.SendKeys("Enter");
     ASSERT_TRUE(tmux.WaitForText("EXIT ", 20000)) << tmux.ScreenText();
     for (const std::string& row : tmux.Screen()) {
@@ -141,7 +145,15 @@ TEST(TreeBuilderEndToEnd, InATerminalShowsTheProgressWindowOnALargerDrive) {
         }
     }
     TerminalRun run;
-    RunInTerminal(drive, drive.path, run);
+    // A walk of 1,400 cached directories can end within one picture of the terminal
+    // (16 ms), and the window would then never go out: one directory read is held up
+    // for 40 ms, so that the walk always lasts several pictures.
+    std::string slowly;
+    if (std::system("command -v strace >/dev/null 2>&1") == 0) {
+        slowly = "strace -f -o /dev/null -e inject=getdents64:delay_exit=40000:when=3 ";
+        run.options.env["ASAN_OPTIONS"] = "detect_leaks=0";   // no leak check under a tracer
+    }
+    RunInTerminal(drive, drive.path, run, slowly);
     if (HasFatalFailure()) return;
     EXPECT_EQ(run.exitStatus, 0) << run.tmux->ScreenText();
     std::string shown = WithoutEscapes(run.sent);
