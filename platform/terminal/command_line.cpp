@@ -8,8 +8,6 @@
 
 namespace terminal {
 
-std::string Printable(const std::string& word) { return TextForShell(word, true); }
-
 CommandLine ReadCommandLine(int argc, char** argv, std::size_t mostOperands, const char* operandName) {
     CommandLine line;
     bool options = true;
@@ -25,7 +23,7 @@ CommandLine ReadCommandLine(int argc, char** argv, std::size_t mostOperands, con
             return line;
         } else if (options && word[0] == '-' && word[1] != 0) {
             line.action = CommandLine::Misused;
-            line.fault = "unknown option " + Printable(word);
+            line.fault = "unknown option " + TextForShell(word, true);
             return line;
         } else {
             line.operands.emplace_back(word);

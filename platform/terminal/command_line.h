@@ -19,7 +19,5 @@ struct CommandLine {
 // More than `mostOperands` operands is a misuse: "more than one `operandName`".
 CommandLine ReadCommandLine(int argc, char** argv, std::size_t mostOperands, const char* operandName);
 
-// `word` as it may go to the terminal: control bytes as ?.
-std::string Printable(const std::string& word);
 
 }  // namespace terminal

@@ -13,6 +13,7 @@
 
 #include "platform/machine/end_message.h"
 #include "platform/terminal/command_line.h"
+#include "platform/terminal/shell_text.h"
 
 namespace terminal {
 
@@ -69,7 +70,7 @@ std::string DriveFromEnvironment() {
 
 // "PROGRAM: NAME: reason" on the standard error; false.
 bool Refuse(const std::string& name, int error) {
-    std::fprintf(stderr, "%s: %s: %s\n", ProgramName(), Printable(name).c_str(), std::strerror(error));
+    std::fprintf(stderr, "%s: %s: %s\n", ProgramName(), TextForShell(name, true).c_str(), std::strerror(error));
     return false;
 }
 
@@ -103,7 +104,7 @@ bool PlanViewedFile(const std::vector<std::string>& operands, LaunchPlan& plan) 
     // No name at a terminal (or with no standard input at all): the viewer looks for nothing.
     if (operands.empty() && (isatty(STDIN_FILENO) || fcntl(STDIN_FILENO, F_GETFD) < 0)) return true;
     const std::string name = operands.empty() ? "-" : operands[0];
-    plan.end.named = Printable(name);
+    plan.end.named = TextForShell(name, true);
     if (name == "-" || NamesADescriptor(name)) return PlanPipedInput(name, plan);
     std::string path = WithHome(name);
     std::string dosPath;

@@ -24,8 +24,6 @@
 #include "platform/terminal/terminal_traits.h"
 #include "platform/terminal/tty.h"
 
-std::string TextForStandardError(const char* text) { return terminal::TextForShell(text, true); }
-
 namespace {
 
 const TerminalLaunch* gLaunch = nullptr;
@@ -69,7 +67,7 @@ void LeaveEndLine(int code) {
     RunEnd end = gPlan.end;
     end.code = code;
     if (code != 0) end.driveFolderError = FolderError(end.driveFolder);
-    end.driveFolder = terminal::Printable(end.driveFolder);
+    end.driveFolder = terminal::TextForShell(end.driveFolder, true);
     for (const refused::Refusal& call : refused::Recent()) {
         end.refused.push_back(RefusedFileCall{call.function, call.path, call.hostError});
     }
@@ -95,7 +93,7 @@ bool OpenScreenTerminal(const TerminalLaunch& launch, int& ttyFd, terminal::Term
         if (launch.needsTerminal) {
             const char* term = std::getenv("TERM");
             std::fprintf(stderr, "%s: this terminal (TERM=%s) cannot show a full screen\n", launch.programName,
-                         TextForStandardError(term ? term : "").c_str());
+                         terminal::TextForShell(term ? term : "", true).c_str());
             return false;
         }
         // A program that can do without a screen runs as it does without a terminal.

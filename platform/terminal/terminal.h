@@ -48,10 +48,6 @@ struct TerminalLaunch {
     bool ctrlCInterrupts = false;     // Ctrl-C while the program works ends it as SIGINT does
 };
 
-// Text from outside (an argument, a name) as it may go to the standard error:
-// every byte a terminal would act on shown as '?'.
-std::string TextForStandardError(const char* text);
-
 // Reads the options (-h/--help and -V/--version answer on the standard output, an
 // unknown one or too many operands get the usage on the standard error and exit
 // code 2), boots the machine (video mode from the terminal, drive from the operand

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/terminal/command_line.h"
+#include "platform/terminal/shell_text.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ TEST(HostCommandLine, AProgramWithoutOperandsTakesNone) {
 }
 
 TEST(HostCommandLine, PrintableShowsControlBytesAsQuestionMarks) {
-    EXPECT_EQ(terminal::Printable("a\rb\x7F\x1b" "c"), "a?b??c");
-    EXPECT_EQ(terminal::Printable("Mixed Case \xC3\xA9.txt"), "Mixed Case \xC3\xA9.txt");
+    EXPECT_EQ(terminal::TextForShell("a\rb\x7F\x1b" "c", true), "a?b??c");
+    EXPECT_EQ(terminal::TextForShell("Mixed Case \xC3\xA9.txt", true), "Mixed Case \xC3\xA9.txt");
 }
 
 }  // namespace
