@@ -92,14 +92,20 @@ bool KeepOwnerAndMode(const Source& source, const struct stat& old) {
 }
 
 // Moves the source to `toName` in `toDir`: the name checked to be the source's
-// right before and right after.
+// right before and right after; a file of 5Ah is renamed from a name that no
+// other user can swap (see NameUniqueFileToRename).
 uint16_t MoveSource(Source& source, int toDir, const std::string& toName) {
-    if (source.slot >= 0 && !NameUniqueFile(source.slot)) {
+    int fromDir = source.dirFd;
+    if (source.slot >= 0 && !NameUniqueFileToRename(source.slot, fromDir)) {
         critical::Check(errno);
         return ErrAccessDenied;
     }
-    if (!StillAt(source.dirFd, source.name, source.st)) return ErrAccessDenied;
-    if (renameat(source.dirFd, source.name.c_str(), toDir, toName.c_str()) != 0) return RenameRefused(errno);
+    const bool still = StillAt(fromDir, source.name, source.st);
+    const int moved = still ? renameat(fromDir, source.name.c_str(), toDir, toName.c_str()) : -1;
+    const int error = errno;
+    if (source.slot >= 0) UnstageUniqueFile(source.slot);
+    if (!still) return ErrAccessDenied;
+    if (moved != 0) return RenameRefused(error);
     if (!StillAt(toDir, toName, source.st)) return ErrAccessDenied;
     if (source.slot >= 0) {
         ForgetUniqueSlot(source.slot);

@@ -29,7 +29,54 @@ void Release(UniqueFile& file) {
     Fence();
     if (dirFd >= 0) close(dirFd);
     if (file.fileFd >= 0) close(file.fileFd);
+    if (file.stageFd >= 0) close(file.stageFd);
     file = UniqueFile{};
+}
+
+bool IsInode(int dirFd, const char* name, dev_t dev, ino_t ino) {
+    struct stat st;
+    return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == dev && st.st_ino == ino;
+}
+
+// The file's name in its private directory, and that directory, removed while
+// they are still the ones made here. Async-signal-safe.
+void RemoveStage(const UniqueFile& file) {
+    struct stat stage;
+    if (file.stageFd < 0 || fstat(file.stageFd, &stage) != 0) return;
+    if (IsInode(file.stageFd, file.name, file.dev, file.ino)) unlinkat(file.stageFd, file.name, 0);
+    if (IsInode(file.dirFd, file.stageName, stage.st_dev, stage.st_ino)) {
+        unlinkat(file.dirFd, file.stageName, AT_REMOVEDIR);
+    }
+}
+
+// Whether a user other than this one (or root) may move names in the directory.
+bool OthersMayMoveNames(int dirFd) {
+    struct stat st;
+    if (fstat(dirFd, &st) != 0) return true;
+    if (st.st_uid != geteuid() && st.st_uid != 0) return true;   // its owner may
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return false;
+    return (st.st_mode & S_ISVTX) == 0;   // in a sticky directory only a file's owner moves it
+}
+
+// Makes the private directory beside the file (its name hidden from DOS
+// searches) and opens it: made by this process, and no one else's.
+int MakeStage(UniqueFile& file) {
+    char name[sizeof file.stageName];
+    for (int attempt = 0;; ++attempt) {
+        std::snprintf(name, sizeof name, ".tcrest-%s-%d", file.name, attempt);
+        if (mkdirat(file.dirFd, name, 0700) == 0) break;
+        if (errno != EEXIST || attempt == 15) return -1;
+    }
+    const int fd = openat(file.dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 0077) == 0) {
+        std::memcpy(file.stageName, name, sizeof name);
+        return fd;
+    }
+    // Another's directory under the name made a moment ago: never used.
+    if (fd >= 0) close(fd);
+    errno = EACCES;
+    return -1;
 }
 
 std::string ProcPath(int fd) {
@@ -148,6 +195,35 @@ bool NameUniqueFile(int slot) {
     return true;
 }
 
+bool NameUniqueFileToRename(int slot, int& fromDir) {
+    UniqueFile& file = gUnique[slot];
+    fromDir = file.dirFd;
+    if (file.named || !OthersMayMoveNames(file.dirFd)) return NameUniqueFile(slot);
+    const int stageFd = MakeStage(file);
+    if (stageFd < 0) return false;
+    Fence();
+    file.stageFd = stageFd;
+    if (LinkFile(file.fileFd, stageFd, file.name, file.linkByProc) != 0) {
+        const int error = errno;
+        UnstageUniqueFile(slot);
+        errno = error;
+        return false;
+    }
+    fromDir = stageFd;
+    return true;
+}
+
+void UnstageUniqueFile(int slot) {
+    UniqueFile& file = gUnique[slot];
+    const int stageFd = file.stageFd;
+    if (stageFd < 0) return;
+    RemoveStage(file);
+    file.stageFd = -1;
+    Fence();
+    close(stageFd);
+    file.stageName[0] = 0;
+}
+
 bool NameUniqueFiles(int except) {
     bool any = false;
     for (int i = 0; i < SlotCount; ++i) {
@@ -181,12 +257,9 @@ void RemoveUniqueFiles() {
     for (UniqueFile& slot : gUnique) {
         const int dirFd = slot.dirFd;
         if (dirFd < 0) continue;
+        RemoveStage(slot);
         // Only the file that was made: a name since given to another file stays.
-        struct stat st;
-        if (fstatat(dirFd, slot.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == slot.dev &&
-            st.st_ino == slot.ino) {
-            unlinkat(dirFd, slot.name, 0);
-        }
+        if (IsInode(dirFd, slot.name, slot.dev, slot.ino)) unlinkat(dirFd, slot.name, 0);
     }
 }
 

@@ -26,6 +26,8 @@ struct UniqueFile {
     bool linkByProc = false;     // named through /proc/self/fd, where the host has no other way
     mode_t keptMode = 0;         // its mode once renamed to a free name or kept at the end
     char name[16] = {};
+    int stageFd = -1;            // a directory of its own beside it, holding its name for a rename
+    char stageName[40] = {};
 };
 
 // Makes 5Ah's file in the directory `dirFd`: without a name where the host
@@ -43,6 +45,14 @@ bool UniqueNameTaken(int dirFd, const std::string& name);   // case ignored
 UniqueFile& UniqueFileIn(int slot);
 
 bool NameUniqueFile(int slot);    // false, with errno, when it cannot get its name
+// Gives the file of `slot` a name to be renamed from, and says in which
+// directory: where another user may move names in its directory, a file
+// without a name is linked in a private directory made beside it instead, so
+// that no one can put another file under that name before the rename.
+// UnstageUniqueFile removes that directory again once the rename is done or
+// has failed. False, with errno, when the file cannot get a name.
+bool NameUniqueFileToRename(int slot, int& fromDir);
+void UnstageUniqueFile(int slot);
 bool NameUniqueFiles(int except = -1);   // every one but `except`; true when one got its name
 void KeepUniqueFiles();           // at a normal end: each under its name, with its kept mode
 void ForgetUniqueSlot(int slot);  // renamed or deleted

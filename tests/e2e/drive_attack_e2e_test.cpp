@@ -131,7 +131,9 @@ TEST(DriveAttackEndToEnd, AModeThatCannotBeKeptFailsTheReplace) {
 // Root runs the tree builder on a drive that another user may write; that user
 // swaps a hard link of a file outside the drive in for the new tree file.
 TEST(DriveAttackEndToEnd, AnotherUsersLinkSwapNeverChangesTheFileOutside) {
-    if (geteuid() != 0 || !OnPath("setpriv")) GTEST_SKIP() << "needs root and setpriv for a second user";
+    if (geteuid() != 0 || !OnPath("setpriv") || !OnPath("strace")) {
+        GTEST_SKIP() << "needs root, setpriv for a second user and strace";
+    }
     ScratchFolder base("tcrest-attack-e2e");
     ASSERT_EQ(chmod(base.path.c_str(), 0755), 0);
     const std::string drive = base.path + "/drive", victim = base.path + "/victim.txt";
@@ -164,17 +166,22 @@ TEST(DriveAttackEndToEnd, AnotherUsersLinkSwapNeverChangesTheFileOutside) {
     const bool watching = read(ready[0], word, 5) == 5;
     close(ready[0]);
     for (int run = 0; watching && run < 10; ++run) {
-        RunDetached({TCRESTTR_PATH}, drive, drive);
+        // Every other run with the rename held up, long enough for any swap to land first.
+        if (run % 2 == 0) {
+            RunDetached({TCRESTTR_PATH}, drive, drive);
+        } else {
+            RunDetached({"strace", "-f", "-o", "/dev/null", "-e", "inject=rename,renameat,renameat2:delay_enter=100000",
+                         TCRESTTR_PATH},
+                        drive, drive);
+        }
         struct stat st;
         ASSERT_EQ(stat(victim.c_str(), &st), 0);
         ASSERT_EQ(st.st_mode & 07777, 0666u) << "run " << run;
         ASSERT_EQ(st.st_uid, 0u) << "run " << run;
         ASSERT_EQ(ReadFile(victim), "victim") << "run " << run;
-        // The old tree or the new one; or, where the swap came between the check and the
-        // rename (the run then fails), the attacker's own link, which the second user
-        // could have renamed into the root as well.
+        // The old tree or the new one, never the attacker's link.
         const std::string tree = ReadFile(drive + "/TCREST.TRE");
-        EXPECT_TRUE(tree == "OLD TREE\r\n" || tree == "\\\r\n\\DOS\r\n" || tree == "victim") << tree;
+        EXPECT_TRUE(tree == "OLD TREE\r\n" || tree == "\\\r\n\\DOS\r\n") << tree;
     }
     EXPECT_TRUE(watching) << "the second user could not watch the drive";
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos/unique_files.h"
+#include "platform/machine/ending_signals.h"
 #include "tests/platform/dos/link_swap.h"
 #include "tests/platform/drive_fixture.h"
 #include "tests/platform/in_child.h"
@@ -23,6 +26,8 @@ using namespace files_test;
 
 namespace {
 
+constexpr unsigned OtherUser = 65534;
+
 // Another user who may write the drive, swapping a hard link of `victim` in
 // for each new file of its root, on a thread of its own.
 class LinkSwapper {
@@ -30,6 +35,9 @@ public:
     LinkSwapper(const std::string& dir, const std::string& victim) : dir_(dir), victim_(victim) {
         watch_ = link_swap::Watch(dir, IN_NONBLOCK);
         if (watch_ >= 0) thread_ = std::thread([this] {
+            // This thread alone acts as the other user towards the file system.
+            syscall(SYS_setfsgid, OtherUser);
+            syscall(SYS_setfsuid, OtherUser);
             while (!stop_) link_swap::SwapNewFiles(watch_, dir_, victim_);
         });
     }
@@ -92,7 +100,10 @@ TEST_F(TreeCommit, FileSwappedInByAnotherIsNeverTouched) {
     const std::string victim = outside.MakeFile("victim.txt", "victim");
     ASSERT_EQ(chmod(victim.c_str(), 0666), 0);
     ASSERT_EQ(chmod(Host("TCREST.TRE").c_str(), 0640), 0);
-    if (chown(Host("TCREST.TRE").c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give a file to another user";
+    if (chown(Host("TCREST.TRE").c_str(), OtherUser, OtherUser) != 0 ||
+        chown(drive.path().c_str(), OtherUser, OtherUser) != 0) {
+        GTEST_SKIP() << "cannot give a file to another user";
+    }
     const struct stat before = HostStat(victim);
     LinkSwapper attacker(drive.path(), victim);
     ASSERT_TRUE(attacker.ok());
@@ -103,16 +114,11 @@ TEST_F(TreeCommit, FileSwappedInByAnotherIsNeverTouched) {
         const CpuRegs regs = Rename(temporary, "\\TCREST.TRE");
         if (Carry(regs)) Delete(temporary);
         const struct stat tree = HostStat(Host("TCREST.TRE"));
+        EXPECT_NE(tree.st_ino, before.st_ino) << "run " << run;
         if (Carry(regs)) {
-            // Refused: the tree as it was, or, where the swap came between the check and
-            // the rename, the attacker's own link under the name, which the check after
-            // the rename found (the attacker may rename into the root at any time anyway).
-            const std::string now = drive.Read("TCREST.TRE");
-            if (now != "victim") {
-                EXPECT_EQ(now, run == 0 ? "old tree\r\n" : "new tree\r\n") << "run " << run;
-            }
+            EXPECT_EQ(drive.Read("TCREST.TRE"), run == 0 ? "old tree\r\n" : "new tree\r\n") << "run " << run;
         } else {
-            // The replaced file's owner and mode (0640, nobody's, until a lost race above).
+            // The replaced file's owner and mode (0640, the other user's).
             EXPECT_EQ(drive.Read("TCREST.TRE"), "new tree\r\n") << "run " << run;
             EXPECT_EQ(tree.st_mode & 07777, old.st_mode & 07777) << "run " << run;
             EXPECT_EQ(tree.st_uid, old.st_uid) << "run " << run;
@@ -122,7 +128,7 @@ TEST_F(TreeCommit, FileSwappedInByAnotherIsNeverTouched) {
         ASSERT_EQ(after.st_uid, before.st_uid) << "run " << run;
         ASSERT_EQ(after.st_gid, before.st_gid) << "run " << run;
         ASSERT_EQ(outside.Read("victim.txt"), "victim") << "run " << run;
-        for (const std::string& name : Strays()) std::filesystem::remove(Host(name));
+        for (const std::string& name : Strays()) std::filesystem::remove_all(Host(name));
     }
 }
 
@@ -186,6 +192,42 @@ TEST_F(TreeCommit, UniqueFileLeavesNothingBehindAndIsPrivateUntilRenamed) {
     umask(mask);
     EXPECT_EQ(HostStat(Host("KEPT.TXT")).st_mode & 0777, 0666u & ~mask);
     EXPECT_EQ(drive.Read("KEPT.TXT"), "a file");
+}
+
+// Where others may move names in the directory, a file of 5Ah is renamed from a
+// private directory made beside it: removed after the rename, and by an ending
+// signal that comes between.
+TEST_F(TreeCommit, RenamedFromAPrivateDirectoryWhereOthersMayMoveNames) {
+    const struct {
+        mode_t rootMode;
+        bool staged;
+    } cases[] = {{0755, false}, {0777, true}, {0770, true}, {01777, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rootMode);
+        ASSERT_EQ(chmod(drive.path().c_str(), c.rootMode), 0);
+        const std::string name = MakeUnique("new tree\r\n");
+        int slot = 0;
+        while (slot < 8 && name.substr(1) != files::UniqueFileIn(slot).name) ++slot;
+        ASSERT_LT(slot, 8);
+        int fromDir = -1;
+        ASSERT_TRUE(files::NameUniqueFileToRename(slot, fromDir));
+        const std::vector<std::string> named = Strays();
+        ASSERT_EQ(named.size(), 1u);
+        if (c.staged) {
+            EXPECT_EQ(named[0], ".tcrest-" + name.substr(1) + "-0");
+            EXPECT_EQ(HostStat(Host(named[0])).st_mode & 0777, 0700u);
+            EXPECT_EQ(HostStat(Host(named[0] + "/" + name.substr(1))).st_size, 10);
+        } else {
+            EXPECT_EQ(named[0], name.substr(1));
+        }
+        ending::RunSteps();
+        EXPECT_EQ(Strays(), std::vector<std::string>{});
+        files::ForgetUniqueFiles();
+
+        EXPECT_DOS_OK(Replace("new tree\r\n"));
+        EXPECT_EQ(Strays(), std::vector<std::string>{});
+        EXPECT_EQ(drive.Read("TCREST.TRE"), "new tree\r\n");
+    }
 }
 
 TEST_F(TreeCommit, UniqueFileKeptAtTheProgramsEnd) {

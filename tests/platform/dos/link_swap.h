@@ -2,10 +2,11 @@
 // The attack of another user who may write a drive, for the in-process and the
 // end-to-end tests: watching the drive's root, the moment a name of 8 hex
 // digits appears there, the file is moved away and a hard link of a victim
-// file put in its place.
+// file put in its place (and the same inside a private directory made for it).
 #pragma once
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -23,7 +24,18 @@ inline int Watch(const std::string& dir, int flags) {
     return -1;
 }
 
-// Reads the events there are (or waits for them) and swaps each new file; false at the watch's end.
+inline bool HexName(const std::string& name) {
+    if (name.size() != 8) return false;
+    for (char c : name) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+// Reads the events there are (or waits for them) and swaps each new file of 8
+// hex digits; a new directory ".tcrest-NAME-N" (where a file NAME may wait for
+// its rename) is moved away and one of the attacker's own put in its place,
+// with the victim's link as NAME. False at the watch's end.
 inline bool SwapNewFiles(int watch, const std::string& dir, const std::string& victim) {
     alignas(inotify_event) char events[4096];
     const ssize_t n = read(watch, events, sizeof events);
@@ -31,9 +43,15 @@ inline bool SwapNewFiles(int watch, const std::string& dir, const std::string& v
         const auto* e = reinterpret_cast<const inotify_event*>(events + at);
         at += static_cast<ssize_t>(sizeof *e + e->len);
         const std::string name = e->len ? e->name : "";
-        if (name.size() != 8 || !std::isxdigit(static_cast<unsigned char>(name[0]))) continue;
         const std::string path = dir + "/" + name;
-        if (rename(path.c_str(), (dir + "/stolen").c_str()) == 0) link(victim.c_str(), path.c_str());
+        if (HexName(name)) {
+            if (rename(path.c_str(), (dir + "/stolen").c_str()) == 0) link(victim.c_str(), path.c_str());
+        } else if (name.rfind(".tcrest-", 0) == 0 && name.size() > 17 && HexName(name.substr(8, 8))) {
+            if (rename(path.c_str(), (dir + "/.stolen-" + name.substr(8)).c_str()) == 0 &&
+                mkdir(path.c_str(), 0777) == 0) {
+                link(victim.c_str(), (path + "/" + name.substr(8, 8)).c_str());
+            }
+        }
     }
     return n > 0 || errno == EAGAIN || errno == EINTR;
 }
