@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace link_swap {
@@ -37,6 +38,7 @@ inline bool HexName(const std::string& name) {
 // its rename) is moved away and one of the attacker's own put in its place,
 // with the victim's link as NAME. False at the watch's end.
 inline bool SwapNewFiles(int watch, const std::string& dir, const std::string& victim) {
+    thread_local std::set<std::string> own;   // the directories put in place here: never swapped again
     alignas(inotify_event) char events[4096];
     const ssize_t n = read(watch, events, sizeof events);
     for (ssize_t at = 0; at < n;) {
@@ -46,7 +48,8 @@ inline bool SwapNewFiles(int watch, const std::string& dir, const std::string& v
         const std::string path = dir + "/" + name;
         if (HexName(name)) {
             if (rename(path.c_str(), (dir + "/stolen").c_str()) == 0) link(victim.c_str(), path.c_str());
-        } else if (name.rfind(".tcrest-", 0) == 0 && name.size() > 17 && HexName(name.substr(8, 8))) {
+        } else if (name.rfind(".tcrest-", 0) == 0 && name.size() > 17 && HexName(name.substr(8, 8)) &&
+                   own.insert(name).second) {
             if (rename(path.c_str(), (dir + "/.stolen-" + name.substr(8)).c_str()) == 0 &&
                 mkdir(path.c_str(), 0777) == 0) {
                 link(victim.c_str(), (path + "/" + name.substr(8, 8)).c_str());
