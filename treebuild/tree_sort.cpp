@@ -63,61 +63,58 @@ static bool KeyGreater(uint16_t x, uint16_t y) {
     return std::memcmp(FoldedPool + KeyStart[x] + 8, FoldedPool + KeyStart[y] + 8, n - 8u) > 0;
 }
 
-// Each entry's place among the distinct keys, so that the bubble sort's
-// comparison is one compare: KeyGreater(x, y) exactly when KeyRank[x] > KeyRank[y]
-// (every stored path ends with its zero inside the pool, so the keys are totally ordered).
-static uint16_t KeyRank[MaxEntries + 1];
+// Each position's place in the sorted order, ties kept in the order the positions
+// come (every stored path ends with its zero inside the pool, so the keys are totally
+// ordered): KeyGreater(x, y) of an earlier x exactly when x's place is greater. A
+// stable bubble sort never swaps equal keys, so comparing places instead of keys
+// gives the same swaps, and no two places are equal.
 static uint16_t ByKey[MaxEntries];
 
-static void RankKeys(uint16_t n) {
-    std::copy(SortOrder + 1, SortOrder + n + 1, ByKey);
-    std::sort(ByKey, ByKey + n, [](uint16_t x, uint16_t y) { return KeyGreater(y, x); });
-    uint16_t rank = 0;
-    KeyRank[ByKey[0]] = 0;
-    for (uint16_t i = 1; i < n; ++i) {
-        if (KeyGreater(ByKey[i], ByKey[i - 1])) ++rank;
-        KeyRank[ByKey[i]] = rank;
+// The place of each position in the high half and its entry in the low half, moved
+// along as SortOrder is, so that a comparison and a swap take one word each.
+static uint32_t Packed[MaxEntries + 2];
+
+static void PlaceKeys(uint16_t n) {
+    for (uint16_t i = 0; i < n; ++i) ByKey[i] = static_cast<uint16_t>(i + 1);
+    std::sort(ByKey, ByKey + n, [](uint16_t x, uint16_t y) {
+        if (KeyGreater(SortOrder[y], SortOrder[x])) return true;
+        return !KeyGreater(SortOrder[x], SortOrder[y]) && x < y;
+    });
+    for (uint16_t place = 0; place < n; ++place) {
+        const uint16_t p = ByKey[place];
+        Packed[p] = static_cast<uint32_t>(place) << 16 | SortOrder[p];
     }
 }
 
-// The ranks in the order of the positions, moved along with SortOrder, so that
-// a comparison reads the next word of one array instead of going through the entries.
-static uint16_t RankAt[MaxEntries + 2];
-
 // One pass of the bubble sort over positions 1..last: the entry carried along
-// (the larger one so far) is held at hand, and each position takes either it or
-// its neighbour without a branch, which is the same as swapping the two when
-// the carried one is the greater. The number of swaps it made.
+// (the larger one so far) is held at hand, and each position takes the smaller of
+// it and its neighbour without a branch, which is the same as swapping the two
+// when the carried one is the greater. The number of swaps it made.
 static uint16_t BubblePass(uint16_t last) {
     uint16_t swaps = 0;
-    uint16_t rank = RankAt[1];
-    uint16_t entry = SortOrder[1];
+    uint32_t carried = Packed[1];
     uint16_t j = 1;
     do {   // positions 1 to last - 1, at least once
-        const uint16_t nextRank = RankAt[j + 1];
-        const uint16_t next = SortOrder[j + 1];
-        const bool swap = rank > nextRank;
-        RankAt[j] = swap ? nextRank : rank;
-        SortOrder[j] = swap ? next : entry;
-        rank = swap ? rank : nextRank;
-        entry = swap ? entry : next;
+        const uint32_t next = Packed[j + 1];
+        const bool swap = carried > next;
+        Packed[j] = swap ? next : carried;
+        carried = swap ? carried : next;
         swaps = static_cast<uint16_t>(swaps + swap);
         ++j;
     } while (j < last);
-    RankAt[j] = rank;
-    SortOrder[j] = entry;
+    Packed[j] = carried;
     return swaps;
 }
 
 void SortPaths(uint16_t n) {
     if (n <= 1) return;
     for (uint16_t p = 1; p <= n; ++p) PrepareKey(SortOrder[p]);
-    RankKeys(n);
-    for (uint16_t p = 1; p <= n; ++p) RankAt[p] = KeyRank[SortOrder[p]];
+    PlaceKeys(n);
     // Passes over 1..last, each one position shorter, until one makes no swap.
     for (uint16_t last = n; last > 0; --last) {
         if (BubblePass(last) == 0) break;
     }
+    for (uint16_t p = 1; p <= n; ++p) SortOrder[p] = static_cast<uint16_t>(Packed[p] & 0xFFFF);
 }
 
 void SortTree() {

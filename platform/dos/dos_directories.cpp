@@ -88,7 +88,9 @@ void ChangeDirectory(CpuRegs& regs, const CallBuffers& buffers) {
 void GetCurrentDirectory(CpuRegs& regs, const CallBuffers& buffers) {
     if (!IsDriveC(LowByte(regs.DX))) return DosFail(regs, ErrInvalidDrive);
     std::size_t size = buffers.ds != nullptr && buffers.dsSize != 0 ? buffers.dsSize : CurrentDirBufferSize;
-    std::string text;
+    // Kept between calls, so that the path is put together without allocating.
+    static std::string text;
+    text.clear();
     const drive::Chain& current = drive::CurrentDir();
     for (std::size_t i = 0; i < current.depth(); ++i) {
         if (!text.empty()) text += '\\';

@@ -81,13 +81,14 @@ DosPath Parse(const std::string& path) {
         i = 2;
     }
     p.absolute = i < path.size() && IsSeparator(path[i]);
-    std::string part;
-    for (; i <= path.size(); ++i) {
+    // Every part taken from its run of the path at once, into a vector sized once.
+    std::size_t separators = 0;
+    for (std::size_t k = i; k < path.size(); ++k) separators += IsSeparator(path[k]) ? 1 : 0;
+    p.parts.reserve(separators + 1);
+    for (std::size_t begin = i; i <= path.size(); ++i) {
         if (i == path.size() || IsSeparator(path[i])) {
-            if (!part.empty()) p.parts.push_back(part);
-            part.clear();
-        } else {
-            part += path[i];
+            if (i > begin) p.parts.emplace_back(path, begin, i - begin);
+            begin = i + 1;
         }
     }
     p.namesDirectory = path.size() <= (HasDrivePrefix(path) ? 2u : 0u) ||
@@ -223,7 +224,9 @@ bool WalkHost(Chain& chain, const std::string& path, Walk& walk) {
 // ".." below it is left in the path, so that the host still checks the name
 // it goes back from. False when the path is too long for one call.
 bool WholePath(const Chain& start, const DosPath& p, std::size_t count, std::string& path, Dir& names) {
+    names.reserve(start.depth() + count);
     names = start.dir();
+    path.reserve(start.HostPath().size() + count * 16);
     path = start.HostPath();
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& part = p.parts[i];
