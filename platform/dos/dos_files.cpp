@@ -65,12 +65,14 @@ void ReadFileCall(CpuRegs& regs, const CallBuffers& buffers) {
     if (file->access == WriteOnly) return DosFail(regs, ErrAccessDenied);
     std::size_t count = regs.CX;
     if (buffers.ds != nullptr && buffers.dsSize != 0 && buffers.dsSize < count) count = buffers.dsSize;
-    std::vector<uint8_t> data(count);
+    // Into the caller's buffer when it has one; through a copy into PC memory when not.
+    std::vector<uint8_t> copy(buffers.ds != nullptr ? 0 : count);
+    uint8_t* data = buffers.ds != nullptr ? static_cast<uint8_t*>(buffers.ds) : copy.data();
     std::size_t done = 0;
     // A file that ignores O_NONBLOCK and stalls, or trickles, ends its read at Esc or
     // Ctrl-C with what it has: the watchdog interrupts a read that waits then.
     while (done < count && !stall::StopKeyTyped()) {
-        ssize_t n = read(file->fd, data.data() + done, count - done);
+        ssize_t n = read(file->fd, data + done, count - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;  // a device with nothing more now
         if (n < 0) {
@@ -82,7 +84,7 @@ void ReadFileCall(CpuRegs& regs, const CallBuffers& buffers) {
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }
-    PutBytes(buffers.ds, regs.DS, regs.DX, data.data(), done);
+    if (buffers.ds == nullptr) PutBytes(nullptr, regs.DS, regs.DX, data, done);
     regs.AX = static_cast<uint16_t>(done);
     DosSucceed(regs);
 }

@@ -165,6 +165,93 @@ TEST(IndexTextLines, ReindexAfterTheFixCutsFromTheStart) {
     EXPECT_EQ(Starts(), (std::vector<uint16_t>{0, 79, 158}));
 }
 
+// The index as one reading of the block a byte at a time: the last byte never
+// examined, a line per CR LF, at the first NUL the fix (NULs made blanks, a cut
+// every 77 bytes, the two bytes after a cut skipped), at most 4,999 lines.
+struct ByteReading {
+    std::vector<uint16_t> starts;   // LineStart[1 .. LineCount + 1]
+    std::string bytes;              // the block afterwards
+    bool asked = false;             // the NUL dialog came up
+};
+
+ByteReading ReadByteByByte(std::string bytes, bool fixed) {
+    ByteReading out;
+    size_t start = 0;
+    for (size_t i = 0; i + 1 < bytes.size() && out.starts.size() < MaxTextLines; ++i) {
+        if (bytes[i] == '\0') {
+            out.asked = out.asked || !fixed;
+            fixed = true;
+            bytes[i] = ' ';
+        }
+        if (!fixed && bytes[i] == '\r' && bytes[i + 1] == '\n') {
+            out.starts.push_back(static_cast<uint16_t>(start));
+            start = i + 2;
+        } else if (fixed && i - start >= 77) {
+            out.starts.push_back(static_cast<uint16_t>(start));
+            start = i + 2;
+            i += 2;
+        }
+    }
+    out.starts.push_back(static_cast<uint16_t>(start));
+    out.bytes = bytes;
+    return out;
+}
+
+// Blocks drawn from `alphabet` (one NUL in `nulOneIn` bytes when not 0), the same every run.
+std::string DrawnBlock(uint32_t& seed, const std::string& alphabet, size_t length, uint32_t nulOneIn) {
+    std::string block;
+    for (size_t k = 0; k < length; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t r = seed >> 8;
+        block += nulOneIn != 0 && r % nulOneIn == 0 ? '\0' : alphabet[r % alphabet.size()];
+    }
+    return block;
+}
+
+TEST(IndexTextLines, AgreesWithTheByteByByteReading) {
+    struct Case {
+        const char* what;
+        std::string alphabet;
+        uint32_t nulOneIn;
+    };
+    const Case cases[] = {
+        {"prose lines", "abcdefghij    \r\n", 0},
+        {"CR and LF in every order", "a\r\n\r\r\n\n", 0},
+        {"lines without CR LF", "abcdefghijklmnopqrstuvwxyz", 0},
+        {"a rare NUL", "abcdefghij \r\n", 400},
+        {"NULs among CR LF", "x\r\n", 7},
+        {"NULs only", std::string(1, '\0'), 0},
+        {"CR LF only: the table fills", "\r\n", 0},
+    };
+    const size_t lengths[] = {0, 1, 2, 3, 76, 77, 78, 79, 80, 81, 157, 158, 159, 160, 1000, 9998, 10001, 30001};
+    uint32_t seed = 19;
+    for (const Case& c : cases) {
+        for (size_t length : lengths) {
+            for (const uint8_t fixedBefore : {uint8_t{0}, uint8_t{1}}) {
+                const std::string block = DrawnBlock(seed, c.alphabet, length, c.nulOneIn);
+                SCOPED_TRACE(testing::Message() << c.what << ", " << length << " bytes, fixed before "
+                                                << int{fixedBefore} << ", seed " << seed);
+                const ByteReading expected = ReadByteByByte(block, fixedBefore != 0);
+                headless::Setup setup;
+                if (expected.asked) setup.keys = {keys::Enter};
+                headless::Boot(setup);
+                ASSERT_EQ(headless::Run([&] {
+                              StartViewerState();
+                              FixedForDisplay = fixedBefore;
+                              SetImage(block);
+                              IndexTextLines();
+                          }).how,
+                          headless::Outcome::Returned);
+                EXPECT_EQ(Starts(), expected.starts);
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(FileImage.Bytes), FileImage.ByteCount),
+                          expected.bytes);
+                EXPECT_EQ(headless::ToneLog().empty(), !expected.asked);
+                EXPECT_EQ(FixedForDisplay, fixedBefore != 0 || expected.asked ? 1 : 0);
+            }
+        }
+    }
+}
+
 TEST(CountHexLines, Table) {
     struct Case {
         uint16_t bytes;
@@ -226,6 +313,16 @@ TEST_F(Loading, NulAtHundredIsFixedInMemoryOnly) {
     EXPECT_EQ(headless::RowText(16), PageRow(std::string(77, 'y')));
     EXPECT_EQ(headless::RowText(3), StatusRow(1, 13, 400));
     EXPECT_EQ(drive.Read("FILE.TXT"), content);
+}
+
+TEST_F(Loading, AShorterFileLeavesNothingOfTheLastBlock) {
+    ASSERT_EQ(View(std::string(300, 'x'), {}).how, headless::Outcome::Starved);
+    ASSERT_EQ(View("short\r\n", {}).how, headless::Outcome::Starved);
+    EXPECT_EQ(FileImage.ByteCount, 7);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(FileImage.Bytes), 7), "short\r\n");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(FileImage.Bytes) + 7, ImageBytes - 7), std::string(ImageBytes - 7, '\0'));
+    EXPECT_EQ(FileImage.LineCount, 1);
+    EXPECT_EQ(Starts(), (std::vector<uint16_t>{0, 7}));
 }
 
 TEST_F(Loading, DeviceThatNeverEndsGivesOneBlockAndTheNulDialog) {
