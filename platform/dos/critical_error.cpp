@@ -42,7 +42,7 @@ std::string FullPath(const std::string& path) {
     if (at < path.size() && drive::IsSeparator(path[at])) return "C:" + path.substr(at);
     std::string full = "C:\\";
     const drive::Chain& current = drive::CurrentDir();
-    for (std::size_t i = 0; i < current.depth(); ++i) full += current.name(i) + "\\";
+    for (std::size_t i = 0; i < current.depth(); ++i) (full += current.name(i)) += '\\';
     full += path.substr(at);
     if (full.size() > 3 && drive::IsSeparator(full.back())) full.pop_back();
     return full;

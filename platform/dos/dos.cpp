@@ -69,7 +69,8 @@ void DosCall(CpuRegs& regs, const CallBuffers& buffers) {
             break;
         }
     }
-    refused::AfterCall(before, regs, buffers);
+    // Only a refused call, or a write that may have been cut short, is kept.
+    if ((regs.Flags & CarryFlag) != 0 || service == 0x40) refused::AfterCall(before, regs, buffers);
 }
 
 }  // namespace

@@ -72,7 +72,8 @@ void ChangeDirectory(CpuRegs& regs, const CallBuffers& buffers) {
         return DosFail(regs, ErrPathNotFound);
     }
     critical::NamePath(path);
-    drive::Chain dir;
+    // Kept from one call to the next: the chain it moves out swaps its room for names in.
+    static drive::Chain dir;
     if (uint16_t error = drive::FindDirectory(path, dir, ErrInvalidDrive, drive::Purpose::Enter)) {
         return DosFail(regs, error);
     }
@@ -88,19 +89,18 @@ void ChangeDirectory(CpuRegs& regs, const CallBuffers& buffers) {
 void GetCurrentDirectory(CpuRegs& regs, const CallBuffers& buffers) {
     if (!IsDriveC(LowByte(regs.DX))) return DosFail(regs, ErrInvalidDrive);
     std::size_t size = buffers.ds != nullptr && buffers.dsSize != 0 ? buffers.dsSize : CurrentDirBufferSize;
-    // Kept between calls, so that the path is put together without allocating.
-    static std::string text;
-    text.clear();
-    const drive::Chain& current = drive::CurrentDir();
-    for (std::size_t i = 0; i < current.depth(); ++i) {
-        if (!text.empty()) text += '\\';
-        text += current.name(i);
-    }
-    if (text.size() + 1 > size) {
+    // The host path with "\\" for its slashes (no host name holds a slash), put
+    // straight into the caller's buffer after one check of its length.
+    const std::string& path = drive::CurrentDir().HostPath();
+    if (path.size() + 1 > size) {
         PutBytes(buffers.ds, regs.DS, regs.SI, "", 1);
         return DosFail(regs, ErrInvalidDrive);
     }
-    PutBytes(buffers.ds, regs.DS, regs.SI, text.c_str(), text.size() + 1);
+    char pcText[CurrentDirBufferSize];
+    char* text = buffers.ds != nullptr ? static_cast<char*>(buffers.ds) : pcText;
+    for (std::size_t i = 0; i < path.size(); ++i) text[i] = path[i] == '/' ? '\\' : path[i];
+    text[path.size()] = 0;
+    if (buffers.ds == nullptr) PutBytes(nullptr, regs.DS, regs.SI, text, path.size() + 1);
     regs.AX = 0x0100;
     DosSucceed(regs);
 }

@@ -36,11 +36,18 @@ using files::AttrReadOnly;
 uint8_t* gArea = nullptr;
 std::size_t gAreaSize = DefaultAreaSize;
 
+// A pattern split once at its last dot, for every name a search looks at.
+struct Pattern {
+    std::string_view whole, base, extension;
+    bool split = false;
+};
+
 // A running search, kept per area as DOS keeps it in the area's reserved bytes.
 struct Search {
     int fd = -1;                      // the directory, open for reading until its end
     bool lent = false;                // `fd` is the current directory's own
     std::string pattern;
+    Pattern split;                    // `pattern` split at its dot
     std::string path;                 // as the program gave it, for a critical error's message
     std::string hostDir;              // the directory's host path below the root
     uint16_t attributes = 0;
@@ -98,16 +105,27 @@ bool MatchPart(std::string_view pattern, std::string_view name) {
 // A pattern with a dot matches name and extension (split at the last dot)
 // apart, so "*." takes names without a dot and "*.*" every name; a pattern
 // without a dot matches the whole name.
-bool Matches(std::string_view pattern, std::string_view name) {
-    std::size_t patternDot = pattern.rfind('.');
-    if (patternDot == std::string_view::npos) return MatchPart(pattern, name);
+Pattern SplitPattern(std::string_view pattern) {
+    Pattern p;
+    p.whole = pattern;
+    const std::size_t dot = pattern.rfind('.');
+    p.split = dot != std::string_view::npos;
+    if (p.split) {
+        p.base = pattern.substr(0, dot);
+        p.extension = pattern.substr(dot + 1);
+    }
+    return p;
+}
+
+bool Matches(const Pattern& pattern, std::string_view name) {
+    if (!pattern.split) return MatchPart(pattern.whole, name);
     std::string_view base = name, extension;
     std::size_t dot = name.rfind('.');
     if (name != "." && name != ".." && dot != std::string_view::npos) {
         base = name.substr(0, dot);
         extension = name.substr(dot + 1);
     }
-    return MatchPart(pattern.substr(0, patternDot), base) && MatchPart(pattern.substr(patternDot + 1), extension);
+    return MatchPart(pattern.base, base) && MatchPart(pattern.extension, extension);
 }
 
 bool HasWildcard(const std::string& pattern) { return pattern.find_first_of("*?") != std::string::npos; }
@@ -193,7 +211,7 @@ void ClearArea() {
 }
 
 bool Wanted(const Search& search, std::string_view name) {
-    return NameOffset + name.size() + 1 <= gAreaSize && Matches(search.pattern, name);
+    return NameOffset + name.size() + 1 <= gAreaSize && Matches(search.split, name);
 }
 
 // Whether a directory entry's type can be listed at all; unknown types are stat()ed.
@@ -265,6 +283,7 @@ void FindFirst(CpuRegs& regs, const CallBuffers& buffers) {
     gLastSearch = &search;
     search.End();
     search.pattern = pattern;
+    search.split = SplitPattern(search.pattern);
     search.path = path;
     search.hostDir = dir.HostPath();
     search.attributes = regs.CX;
@@ -273,8 +292,8 @@ void FindFirst(CpuRegs& regs, const CallBuffers& buffers) {
     // A directory that cannot be read lists as empty.
     if (search.fd >= 0 && !dir.atRoot() && (search.attributes & AttrDirectory) != 0) {
         search.dots = 2;
-        search.selfKnown = Matches(pattern, ".") && dir.StatOfEnd(search.self);
-        search.parentKnown = Matches(pattern, "..") && dir.StatOfParent(search.parent);
+        search.selfKnown = Matches(search.split, ".") && dir.StatOfEnd(search.self);
+        search.parentKnown = Matches(search.split, "..") && dir.StatOfParent(search.parent);
     }
     if (gArea == nullptr || !NextEntry(search)) {
         ClearArea();

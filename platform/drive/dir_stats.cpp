@@ -2,7 +2,8 @@
 // The table of directory stats (see dir_stats.h): the records kept one after
 // another in the order they came, found through a small open-addressing index,
 // their paths in one pool of bytes; nothing allocated, and a walk touches only
-// as much memory as it keeps.
+// as much memory as it keeps. A probe of the index reads a record only where
+// the index's share of the hash matches.
 #include "platform/drive/dir_stats.h"
 
 #include <cstdint>
@@ -15,10 +16,10 @@ constexpr int IndexBits = 13;
 constexpr std::size_t IndexSize = std::size_t{1} << IndexBits;
 constexpr std::size_t MostKept = IndexSize * 3 / 4;
 constexpr std::size_t PoolSize = 256 * 1024;
+constexpr std::size_t MostLength = UINT16_MAX;
 
 // What the "." and ".." records and a directory's identity need of its stat.
 struct Kept {
-    uint64_t hash;
     uint32_t at;        // the path's bytes in gPool
     uint16_t length;
     bool listed;
@@ -28,44 +29,49 @@ struct Kept {
     struct timespec mtime;
 };
 Kept gKept[MostKept];
-uint16_t gIndex[IndexSize];   // 0: free, else the record's place + 1
+// 0: free, else the record's place + 1 in the low half and the top of its
+// path's hash in the high half, so that a probe reads a record only where that matches.
+uint32_t gIndex[IndexSize];
 char gPool[PoolSize];
 std::size_t gPoolUsed = 0;
 std::size_t gCount = 0;
+char gKey[MostLength];   // a path put together from its parent and name
+// The last two records recalled: a breadth-first walk recalls its directories
+// in the order their listings kept them, each beside its parent, so the next
+// one asked for is most often the one after one of these, or one of these.
+std::size_t gRecent[2] = {0, 0};
 
-constexpr uint64_t HashStart = 14695981039346656037ull;
-
-uint64_t Hash(uint64_t hash, std::string_view bytes) {
-    for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return hash;
+// A hash of the path's bytes, eight at a time.
+uint64_t Hash(const char* bytes, std::size_t length) {
+    constexpr uint64_t Mix = 0x9E3779B97F4A7C15ull;
+    uint64_t hash = length * Mix;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        hash = (hash ^ word) * Mix;
+        hash ^= hash >> 32;
+    }
+    if (i < length) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + i, length - i);
+        hash = (hash ^ word) * Mix;
+        hash ^= hash >> 32;
+    }
+    return hash * Mix;
 }
 
-// The path of `name` in `parent` as one hash, and its length.
-uint64_t PathHash(std::string_view parent, std::string_view name, std::size_t& length) {
-    length = parent.size() + (parent.empty() ? 0 : 1) + name.size();
-    uint64_t hash = Hash(HashStart, parent);
-    if (!parent.empty()) hash = Hash(hash, "/");
-    return Hash(hash, name);
-}
-
-bool Same(const char* kept, std::string_view bytes) {
-    return bytes.empty() || std::memcmp(kept, bytes.data(), bytes.size()) == 0;
-}
-
-bool Holds(const Kept& kept, std::string_view parent, std::string_view name) {
-    const char* at = gPool + kept.at;
-    if (!Same(at, parent)) return false;
-    at += parent.size();
-    if (!parent.empty() && *at++ != '/') return false;
-    return Same(at, name);
-}
+uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(hash >> 48) << 16; }
 
 // The index slot of the path: its record's, or the free one where it would go.
-uint16_t& Find(std::string_view parent, std::string_view name, uint64_t hash, std::size_t length) {
+uint32_t& Find(const char* path, std::size_t length, uint64_t hash) {
+    const uint32_t tag = Tag(hash);
     std::size_t i = hash & (IndexSize - 1);
     while (gIndex[i] != 0) {
-        const Kept& kept = gKept[gIndex[i] - 1];
-        if (kept.hash == hash && kept.length == length && Holds(kept, parent, name)) break;
+        if ((gIndex[i] & 0xFFFF0000u) == tag) {
+            const Kept& kept = gKept[(gIndex[i] & 0xFFFF) - 1];
+            if (kept.length == length && std::memcmp(gPool + kept.at, path, length) == 0) break;
+        }
         i = (i + 1) & (IndexSize - 1);
     }
     return gIndex[i];
@@ -74,26 +80,26 @@ uint16_t& Find(std::string_view parent, std::string_view name, uint64_t hash, st
 }  // namespace
 
 void RememberDirStat(std::string_view parent, std::string_view name, const struct stat& st, bool listed) {
-    std::size_t length;
-    const uint64_t hash = PathHash(parent, name, length);
-    if (length > UINT16_MAX) return;
-    uint16_t* slot = &Find(parent, name, hash, length);
+    const std::size_t length = parent.size() + (parent.empty() ? 0 : 1) + name.size();
+    if (length > MostLength) return;
+    if (!parent.empty()) {
+        std::memcpy(gKey, parent.data(), parent.size());
+        gKey[parent.size()] = '/';
+    }
+    if (!name.empty()) std::memcpy(gKey + length - name.size(), name.data(), name.size());
+    const uint64_t hash = Hash(gKey, length);
+    uint32_t* slot = &Find(gKey, length, hash);
     if (*slot == 0) {
         if (gCount >= MostKept || gPoolUsed + length > PoolSize) {
             ForgetDirStats();
-            slot = &Find(parent, name, hash, length);
+            slot = &Find(gKey, length, hash);
         }
-        char* to = gPool + gPoolUsed;
-        if (!parent.empty()) {
-            std::memcpy(to, parent.data(), parent.size());
-            to[parent.size()] = '/';
-        }
-        if (!name.empty()) std::memcpy(to + length - name.size(), name.data(), name.size());
-        gKept[gCount] = Kept{hash, static_cast<uint32_t>(gPoolUsed), static_cast<uint16_t>(length), false, 0, 0, 0, {}};
+        if (length > 0) std::memcpy(gPool + gPoolUsed, gKey, length);
+        gKept[gCount] = Kept{static_cast<uint32_t>(gPoolUsed), static_cast<uint16_t>(length), false, 0, 0, 0, {}};
         gPoolUsed += length;
-        *slot = static_cast<uint16_t>(++gCount);
+        *slot = Tag(hash) | static_cast<uint32_t>(++gCount);
     }
-    Kept& kept = gKept[*slot - 1];
+    Kept& kept = gKept[(*slot & 0xFFFF) - 1];
     kept.listed = kept.listed || listed;
     kept.mode = st.st_mode;
     kept.dev = st.st_dev;
@@ -101,12 +107,36 @@ void RememberDirStat(std::string_view parent, std::string_view name, const struc
     kept.mtime = st.st_mtim;
 }
 
+namespace {
+
+bool Holds(std::size_t place, std::string_view path) {
+    return place < gCount && gKept[place].length == path.size() &&
+           std::memcmp(gPool + gKept[place].at, path.data(), path.size()) == 0;
+}
+
+// The record of the path: first where the recent ones point, else through the index.
+bool Recall(std::string_view path, std::size_t& place) {
+    for (std::size_t guess : {gRecent[0] + 1, gRecent[1], gRecent[0], gRecent[1] + 1}) {
+        if (Holds(guess, path)) {
+            place = guess;
+            return true;
+        }
+    }
+    const uint32_t slot = Find(path.data(), path.size(), Hash(path.data(), path.size()));
+    place = (slot & 0xFFFF) - 1;
+    return slot != 0;
+}
+
+}  // namespace
+
 bool RecallDirStat(std::string_view path, struct stat& st, bool* listed) {
-    std::size_t length;
-    const uint64_t hash = PathHash({}, path, length);
-    const uint16_t slot = Find({}, path, hash, length);
-    if (slot == 0) return false;
-    const Kept& kept = gKept[slot - 1];
+    std::size_t place;
+    if (path.size() > MostLength || !Recall(path, place)) return false;
+    if (place != gRecent[0]) {
+        gRecent[1] = gRecent[0];
+        gRecent[0] = place;
+    }
+    const Kept& kept = gKept[place];
     st = {};
     st.st_mode = kept.mode;
     st.st_dev = kept.dev;
@@ -121,6 +151,7 @@ void ForgetDirStats() {
     std::memset(gIndex, 0, sizeof gIndex);
     gPoolUsed = 0;
     gCount = 0;
+    gRecent[0] = gRecent[1] = 0;
 }
 
 }  // namespace drive

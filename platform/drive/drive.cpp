@@ -18,17 +18,21 @@ namespace {
     FailProgram(1, "cannot start in " + where + ": " + std::strerror(error));
 }
 
-// The names of a host path below the root.
-drive::Dir NamesOf(const std::string& rest) {
-    drive::Dir names;
+// A host path below the root with its names joined by single slashes.
+std::string JoinedNames(const std::string& rest) {
+    std::string path;
+    path.reserve(rest.size());
     std::size_t start = 0;
     while (start < rest.size()) {
         std::size_t slash = rest.find('/', start);
         if (slash == std::string::npos) slash = rest.size();
-        if (slash > start) names.push_back(rest.substr(start, slash - start));
+        if (slash > start) {
+            if (!path.empty()) path += '/';
+            path.append(rest, start, slash - start);
+        }
         start = slash + 1;
     }
-    return names;
+    return path;
 }
 
 }  // namespace
@@ -40,7 +44,7 @@ void InitDrive(const std::string& hostRoot, const std::string& hostStartDir) {
     std::string real, rest;
     if (!RealStartPath(hostStartDir, real)) Unreachable(hostStartDir, errno);
     if (!AbsoluteBelowRoot(real, rest)) return;
-    Dir names = NamesOf(rest);
+    const std::string names = JoinedNames(rest);
     if (names.empty()) return;
     bool readable = true;
     int fd = OpenFromRoot(names, O_RDONLY | O_NONBLOCK | O_DIRECTORY, false);
@@ -51,6 +55,6 @@ void InitDrive(const std::string& hostRoot, const std::string& hostStartDir) {
     if (fd < 0 && errno == ENOTDIR) return;   // a file: no directory to start in
     if (fd < 0) Unreachable(hostStartDir, errno);
     Chain dir;
-    dir.Become(std::move(names), fd, readable);
+    dir.Become(names, fd, readable);
     SetCurrentDir(dir);
 }

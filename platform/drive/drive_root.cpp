@@ -106,11 +106,13 @@ Chain::Chain() : fd_(gRootFd), readable_(gRootReadable) {}
 
 Chain::~Chain() { Close(); }
 
+// A move hands the descriptor over and swaps the names' buffers, so that the
+// one moved from keeps the other's room for its next path.
 Chain::Chain(Chain&& other) noexcept
-    : names_(std::move(other.names_)), path_(std::move(other.path_)), fd_(other.fd_), owned_(other.owned_),
+    : path_(std::move(other.path_)), ends_(std::move(other.ends_)), fd_(other.fd_), owned_(other.owned_),
       readable_(other.readable_), unread_(other.unread_) {
-    other.names_.clear();
     other.path_.clear();
+    other.ends_.clear();
     other.fd_ = gRootFd;
     other.owned_ = false;
     other.readable_ = gRootReadable;
@@ -119,19 +121,25 @@ Chain::Chain(Chain&& other) noexcept
 Chain& Chain::operator=(Chain&& other) noexcept {
     if (this != &other) {
         Close();
-        names_ = std::move(other.names_);
-        path_ = std::move(other.path_);
+        path_.swap(other.path_);
+        ends_.swap(other.ends_);
         fd_ = other.fd_;
         owned_ = other.owned_;
         readable_ = other.readable_;
         unread_ = other.unread_;
-        other.names_.clear();
         other.path_.clear();
+        other.ends_.clear();
         other.fd_ = gRootFd;
         other.owned_ = false;
         other.readable_ = gRootReadable;
+        other.unread_ = false;
     }
     return *this;
+}
+
+std::string_view Chain::name(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1] + 1;
+    return std::string_view(path_).substr(begin, ends_[i] - begin);
 }
 
 void Chain::Close() {
@@ -143,31 +151,31 @@ void Chain::Close() {
 
 bool Chain::Open() {
     if (fd_ >= 0) return true;
-    const int fd = OpenFromRoot(names_, O_PATH | O_DIRECTORY, false);
+    const int fd = OpenFromRoot(path_, O_PATH | O_DIRECTORY, false);
     if (fd < 0) return false;
     fd_ = fd;
     owned_ = true;
     return true;
 }
 
-void Chain::Enter(const std::string& name, int fd, bool readable) {
+void Chain::Enter(std::string_view name, int fd, bool readable) {
     Close();
-    names_.push_back(name);
     if (!path_.empty()) path_ += '/';
     path_ += name;
+    ends_.push_back(static_cast<uint32_t>(path_.size()));
     fd_ = fd;
     owned_ = true;
     readable_ = unread_ = readable;
 }
 
-void Chain::Become(Dir names, int fd, bool readable) {
+void Chain::Become(std::string_view path, int fd, bool readable) {
     Close();
-    names_ = std::move(names);
-    path_.clear();
-    for (const std::string& name : names_) {
-        if (!path_.empty()) path_ += '/';
-        path_ += name;
+    path_.assign(path);
+    ends_.clear();
+    for (std::size_t i = 0; i < path_.size(); ++i) {
+        if (path_[i] == '/') ends_.push_back(static_cast<uint32_t>(i));
     }
+    if (!path_.empty()) ends_.push_back(static_cast<uint32_t>(path_.size()));
     fd_ = fd;
     owned_ = true;
     readable_ = unread_ = readable;
@@ -181,8 +189,8 @@ void Chain::Hold(int fd, bool readable) {
 }
 
 void Chain::Up() {
-    path_.resize(ParentOf(path_).size());
-    names_.pop_back();
+    ends_.pop_back();
+    path_.resize(ends_.empty() ? 0 : ends_.back());
     Close();
     if (atRoot()) {
         fd_ = gRootFd;
@@ -191,8 +199,8 @@ void Chain::Up() {
 }
 
 void Chain::ToRoot() {
-    names_.clear();
     path_.clear();
+    ends_.clear();
     Close();
     fd_ = gRootFd;
     readable_ = gRootReadable;
@@ -200,10 +208,17 @@ void Chain::ToRoot() {
 
 Chain Chain::Copy() const {
     Chain copy;
-    copy.names_ = names_;
-    copy.path_ = path_;
-    if (!atRoot()) copy.fd_ = -1;
+    copy.CopyFrom(*this);
     return copy;
+}
+
+void Chain::CopyFrom(const Chain& other) {
+    if (this == &other) return;
+    Close();
+    path_ = other.path_;
+    ends_ = other.ends_;
+    fd_ = atRoot() ? gRootFd : -1;
+    readable_ = atRoot() && gRootReadable;
 }
 
 bool Chain::StatOfEnd(struct stat& st) const {
@@ -218,17 +233,25 @@ bool Chain::StatOfParent(struct stat& st) const {
     return StatOf(parent, ParentOf(parent), NameOf(parent), fd_, "..", st);
 }
 
-int OpenFromRoot(const Dir& names, int flags, bool sameFileSystem) {
+int OpenFromRoot(const std::string& path, int flags, bool sameFileSystem) {
     // The longest piece opened in one call, well within the host's PATH_MAX.
     constexpr std::size_t MostInOneCall = PATH_MAX / 2;
-    if (names.empty()) return OpenBeneath(gRootFd, ".", flags, false);
+    if (path.empty()) return OpenBeneath(gRootFd, ".", flags, false);
+    if (path.size() <= MostInOneCall) return OpenBeneath(gRootFd, path, flags, sameFileSystem);
     int fd = gRootFd;
     std::string piece;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!piece.empty()) piece += '/';
-        piece += names[i];
-        const bool last = i + 1 == names.size();
-        if (!last && piece.size() + names[i + 1].size() + 1 <= MostInOneCall) continue;
+    for (std::size_t begin = 0; begin < path.size();) {
+        // As many whole names as fit in one call (a longer name alone).
+        std::size_t end = path.find('/', begin);
+        if (end == std::string::npos) end = path.size();
+        while (end < path.size()) {
+            std::size_t next = path.find('/', end + 1);
+            if (next == std::string::npos) next = path.size();
+            if (next - begin > MostInOneCall) break;
+            end = next;
+        }
+        piece.assign(path, begin, end - begin);
+        const bool last = end == path.size();
         const int next = OpenBeneath(fd, piece, last ? flags : O_PATH | O_DIRECTORY, sameFileSystem);
         const int error = errno;
         if (fd != gRootFd) close(fd);
@@ -237,7 +260,7 @@ int OpenFromRoot(const Dir& names, int flags, bool sameFileSystem) {
             return -1;
         }
         fd = next;
-        piece.clear();
+        begin = end + 1;
     }
     return fd;
 }
@@ -263,7 +286,7 @@ int LendForReading(const Chain& dir) {
     }
     // Read again, the current directory is opened again from the root: one
     // moved out of the root since it was entered is not read through its old descriptor.
-    const int fd = &dir == &current ? OpenFromRoot(dir.dir(), O_RDONLY | O_NONBLOCK | O_DIRECTORY, false)
+    const int fd = &dir == &current ? OpenFromRoot(dir.HostPath(), O_RDONLY | O_NONBLOCK | O_DIRECTORY, false)
                                     : openat(dir.fd(), ".", O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) CheckFault(errno);
     return fd;

@@ -7,16 +7,15 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace drive {
 
-// A directory inside the drive root as the names of its directories from the
-// root, spelled as the host spells them; empty for the root itself.
-using Dir = std::vector<std::string>;
-
-// A directory inside the root: its names from the root and, once opened, one
+// A directory inside the root: its names from the root (spelled as the host
+// spells them, held as one path "A/B" and where each name ends) and, once opened, one
 // descriptor of it, whatever its depth. A chain is always opened from the
 // root's descriptor by its names (OpenBeneath: no link, no magic link, never
 // above the root), so a directory moved out of the root, or a link put in a
@@ -31,11 +30,13 @@ public:
     Chain(const Chain&) = delete;
     Chain& operator=(const Chain&) = delete;
 
-    bool atRoot() const { return names_.empty(); }
-    std::size_t depth() const { return names_.size(); }
-    const std::string& name(std::size_t i) const { return names_[i]; }   // 0: below the root
-    const Dir& dir() const { return names_; }
-    const std::string& HostPath() const { return path_; }   // "A/B"; "" for the root
+    bool atRoot() const { return ends_.empty(); }
+    std::size_t depth() const { return ends_.size(); }
+    std::string_view name(std::size_t i) const;   // 0: below the root
+    // The names joined by "/" ("A/B"; "" for the root): two chains name the
+    // same directory exactly when these are equal.
+    const std::string& dir() const { return path_; }
+    const std::string& HostPath() const { return path_; }
 
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }            // the directory, once open
@@ -43,13 +44,15 @@ public:
     // Opens the directory from the root (as O_PATH) when it is not open yet.
     // False, with errno, when it cannot be reached.
     bool Open();
-    void Enter(const std::string& name, int fd, bool readable);   // takes `fd` over
-    // Becomes the directory at `names`, open as `fd` (taken over).
-    void Become(Dir names, int fd, bool readable);
+    void Enter(std::string_view name, int fd, bool readable);   // takes `fd` over
+    // Becomes the directory at the host path `path` below the root (names
+    // joined by single slashes), open as `fd` (taken over).
+    void Become(std::string_view path, int fd, bool readable);
     void Hold(int fd, bool readable);        // `fd` (taken over) as its descriptor from now on
     void Up();                                // to the parent, not open until Open()
     void ToRoot();
     Chain Copy() const;                       // the same directory, not open
+    void CopyFrom(const Chain& other);        // becomes `other`'s directory, not open; no allocation once grown
 
     // The directory's stat, and its parent's (below the root only): the one
     // that a listing took where there is one, else the host's, kept until
@@ -61,8 +64,8 @@ private:
     friend int LendForReading(const Chain& dir);
     friend void SetCurrentDir(Chain& dir);
     void Close();
-    Dir names_;
-    std::string path_;        // the names joined by "/"
+    std::string path_;                // the names joined by "/"
+    std::vector<uint32_t> ends_;      // where each name ends in path_
     int fd_;
     bool owned_ = false;
     bool readable_ = false;   // open for reading, not O_PATH
@@ -81,9 +84,10 @@ bool AbsoluteBelowRoot(const std::string& path, std::string& rest);
 // false, with errno, when there is none (removed, unreachable).
 bool RealStartPath(const std::string& hostStartDir, std::string& real);
 
-// Opens the directory at `names` below the root with `flags` (a path longer
-// than the host takes in one call is opened in pieces); -1 with errno.
-int OpenFromRoot(const Dir& names, int flags, bool sameFileSystem);
+// Opens the directory at the host path `path` below the root (names joined by
+// single slashes; "" the root) with `flags` (a path longer than the host takes
+// in one call is opened in pieces); -1 with errno.
+int OpenFromRoot(const std::string& path, int flags, bool sameFileSystem);
 
 // A descriptor to read the directory at the end of `dir` from its start: the
 // current directory's own when it is free (then handed back with GiveBack,

@@ -69,25 +69,26 @@ bool IsGiven(const char* name) {
 struct DosPath {
     bool badDrive = false;
     bool absolute = false;
-    std::vector<std::string> parts;
+    std::vector<std::string_view>& parts;   // views of the caller's path, which outlives them
     bool namesDirectory = false;   // nothing after the drive, a trailing separator, "." or ".."
 };
 
+// The parts' room, kept from one call to the next: one DOS path is walked at a time.
+std::vector<std::string_view> gParts;
+
 DosPath Parse(const std::string& path) {
-    DosPath p;
+    DosPath p{false, false, gParts, false};
+    p.parts.clear();
     std::size_t i = 0;
     if (HasDrivePrefix(path)) {
         p.badDrive = NamesOtherDrive(path);
         i = 2;
     }
     p.absolute = i < path.size() && IsSeparator(path[i]);
-    // Every part taken from its run of the path at once, into a vector sized once.
-    std::size_t separators = 0;
-    for (std::size_t k = i; k < path.size(); ++k) separators += IsSeparator(path[k]) ? 1 : 0;
-    p.parts.reserve(separators + 1);
+    const std::string_view whole = path;
     for (std::size_t begin = i; i <= path.size(); ++i) {
         if (i == path.size() || IsSeparator(path[i])) {
-            if (i > begin) p.parts.emplace_back(path, begin, i - begin);
+            if (i > begin) p.parts.push_back(whole.substr(begin, i - begin));
             begin = i + 1;
         }
     }
@@ -129,16 +130,13 @@ bool ListedAsDirectory(const Chain& chain, const std::string& name) {
 
 // The directory that the first `count` parts of `p` name from `start` is one
 // that a listing gave as a directory.
-bool WholePath(const Chain& start, const DosPath& p, std::size_t count, std::string& path, Dir& names);
+bool WholePath(const Chain& start, const DosPath& p, std::size_t count, std::string& path, std::string& names);
 bool ListedAsDirectory(const Chain& start, const DosPath& p, std::size_t count) {
-    std::string path;
-    Dir names;
+    std::string path, names;
     if (!WholePath(start, p, count, path, names) || names.empty()) return false;
-    std::string key = names[0];
-    for (std::size_t i = 1; i < names.size(); ++i) key += "/" + names[i];
     struct stat st;
     bool listed = false;
-    return RecallDirStat(key, st, &listed) && listed;
+    return RecallDirStat(names, st, &listed) && listed;
 }
 
 bool WalkHost(Chain& chain, const std::string& path, Walk& walk);
@@ -220,22 +218,23 @@ bool WalkHost(Chain& chain, const std::string& path, Walk& walk) {
 }
 
 // The first `count` parts of a DOS path from `start` as one host path from the
-// root, and the directory it names: DOS's ".." at the root stays there, and a
-// ".." below it is left in the path, so that the host still checks the name
-// it goes back from. False when the path is too long for one call.
-bool WholePath(const Chain& start, const DosPath& p, std::size_t count, std::string& path, Dir& names) {
-    names.reserve(start.depth() + count);
-    names = start.dir();
-    path.reserve(start.HostPath().size() + count * 16);
+// root, and the directory it names (`names`, joined by "/"): DOS's ".." at
+// the root stays there, and a ".." below it is left in the path, so that the
+// host still checks the name it goes back from. False when the path is too
+// long for one call.
+bool WholePath(const Chain& start, const DosPath& p, std::size_t count, std::string& path, std::string& names) {
+    names = start.HostPath();
     path = start.HostPath();
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string& part = p.parts[i];
+        const std::string_view part = p.parts[i];
         if (part == ".") continue;
         if (part == "..") {
             if (names.empty()) continue;
-            names.pop_back();
+            const std::size_t slash = names.rfind('/');
+            names.resize(slash == std::string::npos ? 0 : slash);
         } else {
-            names.push_back(part);
+            if (!names.empty()) names += '/';
+            names += part;
         }
         if (!path.empty()) path += '/';
         path += part;
@@ -246,8 +245,10 @@ bool WholePath(const Chain& start, const DosPath& p, std::size_t count, std::str
 
 // Opens the first `count` parts of `p` whole; -1 with errno where it takes
 // the walk name by name.
-int OpenWhole(const Chain& start, const DosPath& p, std::size_t count, Walk& walk, Dir& names, bool& readable) {
-    std::string path;
+int OpenWhole(const Chain& start, const DosPath& p, std::size_t count, Walk& walk, std::string& names,
+              bool& readable) {
+    // Kept from one call to the next, so that the path is put together without allocating.
+    static std::string path;
     if (!OpensWhole() || !WholePath(start, p, count, path, names)) {
         errno = ENOENT;
         return -1;
@@ -282,18 +283,22 @@ bool OpenToEnter(Chain& chain) {
 // The first `count` parts of `p` from where the path starts: whole where that
 // serves, else name by name.
 bool WalkDos(const DosPath& p, std::size_t count, Chain& chain, Walk& walk) {
-    chain = p.absolute ? Chain() : CurrentDir().Copy();
-    Dir names;
+    if (p.absolute) {
+        chain.ToRoot();
+    } else {
+        chain.CopyFrom(CurrentDir());
+    }
+    static std::string names;   // kept as `path` in OpenWhole
     bool readable = false;
     const int fd = OpenWhole(chain, p, count, walk, names, readable);
     if (fd >= 0) {
-        chain.Become(std::move(names), fd, readable);
+        chain.Become(names, fd, readable);
         return true;
     }
     // A directory that a listing gave is entered as that directory or not at all.
     if (walk.enter && errno == ELOOP && ListedAsDirectory(chain, p, count)) return false;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!Step(chain, p.parts[i], Names::Dos, walk)) return false;
+        if (!Step(chain, std::string(p.parts[i]), Names::Dos, walk)) return false;
     }
     if (!chain.Open()) return HostFailed();
     return !walk.enter || OpenToEnter(chain);
@@ -354,10 +359,14 @@ bool LookUpName(int dirFd, const std::string& name, std::string& found, struct s
 uint16_t FindDirectory(const std::string& dosPath, Chain& dir, uint16_t badDriveError, Purpose purpose) {
     DosPath p = Parse(dosPath);
     if (p.badDrive) return badDriveError;
-    Chain walked;
+    // Kept from one call to the next: a move hands its room for names on.
+    static Chain walked;
     Walk walk;
     walk.enter = purpose == Purpose::Enter;
-    if (!WalkDos(p, p.parts.size(), walked, walk)) return ErrPathNotFound;
+    if (!WalkDos(p, p.parts.size(), walked, walk)) {
+        walked.ToRoot();
+        return ErrPathNotFound;
+    }
     dir = std::move(walked);
     return 0;
 }
@@ -375,7 +384,7 @@ uint16_t FindTarget(const std::string& dosPath, Target& target) {
         if (!target.exists) CheckFault(errno);
         return target.exists ? 0 : ErrPathNotFound;
     }
-    const std::string& last = p.parts.back();
+    const std::string last(p.parts.back());
     target.exists = LookUpName(target.dir.fd(), last, target.name, target.st);
     if (!target.exists) target.name = last;
     return 0;
@@ -405,7 +414,7 @@ bool FollowToFile(const Target& target, Chain& dir, std::string& name, struct st
                 dir.Up();
             }
             if (dir.atRoot()) return false;
-            name = dir.name(dir.depth() - 1);
+            name.assign(dir.name(dir.depth() - 1));
             dir.Up();
         }
         if (!dir.Open()) return HostFailed();
