@@ -47,7 +47,7 @@ struct Search {
     int fd = -1;                      // the directory, open for reading until its end
     bool lent = false;                // `fd` is the current directory's own
     std::string pattern;
-    Pattern split;                    // `pattern` split at its dot
+    Pattern split;                    // views into `pattern`, split at its dot (a search never moves)
     std::string path;                 // as the program gave it, for a critical error's message
     std::string hostDir;              // the directory's host path below the root
     uint16_t attributes = 0;
