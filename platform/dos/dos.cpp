@@ -69,8 +69,7 @@ void DosCall(CpuRegs& regs, const CallBuffers& buffers) {
             break;
         }
     }
-    // Only a refused call, or a write that may have been cut short, is kept.
-    if ((regs.Flags & CarryFlag) != 0 || service == 0x40) refused::AfterCall(before, regs, buffers);
+    refused::AfterCall(before, regs, buffers);
 }
 
 }  // namespace

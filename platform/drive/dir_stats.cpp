@@ -36,10 +36,6 @@ char gPool[PoolSize];
 std::size_t gPoolUsed = 0;
 std::size_t gCount = 0;
 char gKey[MostLength];   // a path put together from its parent and name
-// The last two records recalled: a breadth-first walk recalls its directories
-// in the order their listings kept them, each beside its parent, so the next
-// one asked for is most often the one after one of these, or one of these.
-std::size_t gRecent[2] = {0, 0};
 
 // A hash of the path's bytes, eight at a time.
 uint64_t Hash(const char* bytes, std::size_t length) {
@@ -107,36 +103,11 @@ void RememberDirStat(std::string_view parent, std::string_view name, const struc
     kept.mtime = st.st_mtim;
 }
 
-namespace {
-
-bool Holds(std::size_t place, std::string_view path) {
-    return place < gCount && gKept[place].length == path.size() &&
-           std::memcmp(gPool + gKept[place].at, path.data(), path.size()) == 0;
-}
-
-// The record of the path: first where the recent ones point, else through the index.
-bool Recall(std::string_view path, std::size_t& place) {
-    for (std::size_t guess : {gRecent[0] + 1, gRecent[1], gRecent[0], gRecent[1] + 1}) {
-        if (Holds(guess, path)) {
-            place = guess;
-            return true;
-        }
-    }
-    const uint32_t slot = Find(path.data(), path.size(), Hash(path.data(), path.size()));
-    place = (slot & 0xFFFF) - 1;
-    return slot != 0;
-}
-
-}  // namespace
-
 bool RecallDirStat(std::string_view path, struct stat& st, bool* listed) {
-    std::size_t place;
-    if (path.size() > MostLength || !Recall(path, place)) return false;
-    if (place != gRecent[0]) {
-        gRecent[1] = gRecent[0];
-        gRecent[0] = place;
-    }
-    const Kept& kept = gKept[place];
+    if (path.size() > MostLength) return false;
+    const uint32_t slot = Find(path.data(), path.size(), Hash(path.data(), path.size()));
+    if (slot == 0) return false;
+    const Kept& kept = gKept[(slot & 0xFFFF) - 1];
     st = {};
     st.st_mode = kept.mode;
     st.st_dev = kept.dev;
@@ -151,7 +122,6 @@ void ForgetDirStats() {
     std::memset(gIndex, 0, sizeof gIndex);
     gPoolUsed = 0;
     gCount = 0;
-    gRecent[0] = gRecent[1] = 0;
 }
 
 }  // namespace drive
