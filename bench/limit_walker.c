@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-/* The least a walker can do for the tree file: limit_walker ROOT writes
+/* The least a walker can do for the tree file: limit_walker [--stat] ROOT writes
    ROOT/TCREST.TRE with the same records in the same order as the tree builder,
    at four system calls per directory (one open, getdents64 until it is empty,
    close; the types from d_type, no stat), then commits it the same way: a
@@ -9,7 +9,12 @@
    without an extension and not hidden, at most 1,400 of them, full paths of at
    most 65 bytes ("C:" included) while a 38,000-byte pool holds them; the paths
    sorted stably with a-z folded to A-Z (here by qsort, with the entry number
-   breaking ties). */
+   breaking ties).
+
+   --stat: each name that could be recorded is stat-ed for its type, as a DOS
+   search stats each name it lists for its record's time, date and attributes:
+   the least a walker can do that learns what a DOS search reports (five calls
+   per directory on a tree of directories alone). */
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdint.h>
@@ -39,6 +44,7 @@ static char Listing[32768] __attribute__((aligned(8)));
 static char Out[4 + PoolLimit + 2 * MaxEntries];
 static const char RootPath[] = "C:\\";
 static const char Temp[] = "TCREST.NEW";
+static int StatEach;
 
 /* What a search for "*." with the directory attribute lists as a directory to record. */
 static int Recorded(const char* name, size_t length) {
@@ -68,8 +74,9 @@ static void Add(unsigned parent, const char* name) {
 }
 
 static int IsDirectory(int dir, const struct LinuxDirent64* d) {
-    if (d->type != DT_UNKNOWN) return d->type == DT_DIR;
-    struct stat st;  /* only where the file system gives no types */
+    if (!StatEach && d->type != DT_UNKNOWN) return d->type == DT_DIR;
+    if (StatEach && !Recorded(d->name, strlen(d->name))) return 0;
+    struct stat st;  /* where the file system gives no types, or --stat */
     return fstatat(dir, d->name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -134,10 +141,12 @@ static int Commit(int root, size_t length) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fputs("usage: limit_walker ROOT\n", stderr);
+    StatEach = argc == 3 && strcmp(argv[1], "--stat") == 0;
+    if (argc != 2 + StatEach) {
+        fputs("usage: limit_walker [--stat] ROOT\n", stderr);
         return 2;
     }
+    argv += StatEach;
     int root = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root < 0) {
         perror(argv[1]);

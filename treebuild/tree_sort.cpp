@@ -69,10 +69,8 @@ static bool KeyGreater(uint16_t x, uint16_t y) {
 // stable bubble sort never swaps equal keys, so comparing places instead of keys
 // gives the same swaps, and no two places are equal.
 static uint16_t ByKey[MaxEntries];
-
-// The place of each position in the high half and its entry in the low half, moved
-// along as SortOrder is, so that a comparison and a swap take one word each.
-static uint32_t Packed[MaxEntries + 2];
+static uint16_t EntryAtPlace[MaxEntries];
+int16_t SortPlace[MaxEntries + 1];
 
 static void PlaceKeys(uint16_t n) {
     for (uint16_t i = 0; i < n; ++i) ByKey[i] = static_cast<uint16_t>(i + 1);
@@ -82,28 +80,58 @@ static void PlaceKeys(uint16_t n) {
     });
     for (uint16_t place = 0; place < n; ++place) {
         const uint16_t p = ByKey[place];
-        Packed[p] = static_cast<uint32_t>(place) << 16 | SortOrder[p];
+        SortPlace[p] = static_cast<int16_t>(place);
+        EntryAtPlace[place] = SortOrder[p];
     }
 }
 
-// One pass of the bubble sort over positions 1..last: the entry carried along
-// (the larger one so far) is held at hand, and each position takes the smaller of
-// it and its neighbour without a branch, which is the same as swapping the two
-// when the carried one is the greater. The number of swaps it made.
-static uint16_t BubblePass(uint16_t last) {
-    uint16_t swaps = 0;
-    uint32_t carried = Packed[1];
+// Eight places side by side; the compiler makes one vector register of them.
+typedef int16_t Lanes __attribute__((vector_size(16)));
+
+static Lanes Load(const int16_t* at) {
+    Lanes lanes;
+    std::memcpy(&lanes, at, sizeof lanes);
+    return lanes;
+}
+
+static Lanes Larger(Lanes a, Lanes b) { return a > b ? a : b; }
+
+// A pass carries the largest place so far along and leaves the smaller of it and the
+// next place behind at each step, which is what swapping the two when the carried
+// one is the greater does. So position j ends with min(max of places 1..j, place
+// j + 1), and the step swaps exactly when that maximum is the greater: eight steps
+// at a time are a running maximum over eight lanes, shifted in from the left (the
+// places are at least 0, so a shifted-in 0 changes nothing), then one minimum.
+uint16_t BubblePass(uint16_t last) {
+    const Lanes zero = {};
+    Lanes carried = zero;      // the largest place before the eight, in every lane
+    Lanes swapped = zero;      // each lane: minus the swaps made in it
     uint16_t j = 1;
-    do {   // positions 1 to last - 1, at least once
-        const uint32_t next = Packed[j + 1];
-        const bool swap = carried > next;
-        Packed[j] = swap ? next : carried;
-        carried = swap ? carried : next;
-        swaps = static_cast<uint16_t>(swaps + swap);
-        ++j;
-    } while (j < last);
-    Packed[j] = carried;
-    return swaps;
+    for (; j + 8 <= last; j += 8) {   // steps j to j + 7 read places up to j + 8
+        Lanes most = Load(SortPlace + j);
+        most = Larger(most, __builtin_shufflevector(zero, most, 7, 8, 9, 10, 11, 12, 13, 14));
+        most = Larger(most, __builtin_shufflevector(zero, most, 6, 7, 8, 9, 10, 11, 12, 13));
+        most = Larger(most, __builtin_shufflevector(zero, most, 4, 5, 6, 7, 8, 9, 10, 11));
+        most = Larger(most, carried);
+        const Lanes next = Load(SortPlace + j + 1);
+        const Lanes left = most > next ? next : most;
+        swapped += most > next;   // true is -1 in each lane
+        std::memcpy(SortPlace + j, &left, sizeof left);
+        carried = __builtin_shufflevector(most, most, 7, 7, 7, 7, 7, 7, 7, 7);
+    }
+    int swaps = 0;
+    for (int lane = 0; lane < 8; ++lane) swaps -= swapped[lane];
+    // The steps left over, one at a time.
+    int16_t held = std::max(carried[0], SortPlace[j]);
+    for (; j < last; ++j) {
+        const int16_t next = SortPlace[j + 1];
+        const bool swap = held > next;
+        SortPlace[j] = swap ? next : held;
+        held = swap ? held : next;
+        swaps += swap;
+    }
+    SortPlace[last] = held;
+    return static_cast<uint16_t>(swaps);
 }
 
 void SortPaths(uint16_t n) {
@@ -114,7 +142,7 @@ void SortPaths(uint16_t n) {
     for (uint16_t last = n; last > 0; --last) {
         if (BubblePass(last) == 0) break;
     }
-    for (uint16_t p = 1; p <= n; ++p) SortOrder[p] = static_cast<uint16_t>(Packed[p] & 0xFFFF);
+    for (uint16_t p = 1; p <= n; ++p) SortOrder[p] = EntryAtPlace[SortPlace[p]];
 }
 
 void SortTree() {

@@ -60,6 +60,10 @@ void SwapOrder(uint16_t a, uint16_t b);
 // 1 when path x sorts after path y (letters a-z count as A-Z).
 uint8_t PathGreater(const char* x, const char* y);
 void SortPaths(uint16_t n);
+// The sort's places of positions 1..n (0 the first in order), and one pass of the
+// bubble sort over positions 1..last of them; it returns the swaps it made.
+extern int16_t SortPlace[MaxEntries + 1];
+uint16_t BubblePass(uint16_t last);
 void SortTree();
 
 // ---- Tree file (tree_file.cpp) ----

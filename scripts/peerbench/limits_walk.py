@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 """The walk: the tree builder to TCREST.TRE in place, beside the 4-call
-walker (bench/limit_walker.c) and beside find | sort -f and a find that stats
-what a DOS search reports; host calls per directory; instructions.
+walker (bench/limit_walker.c), the same walker with a stat of each name it
+could record (--stat: what a DOS search must learn of each name it lists), and
+beside find | sort -f and a find that stats what a DOS search reports; host calls per directory; instructions.
 
 - Trees: made once into a folder that is kept between runs of the script
   (BUILD/bench-trees by default) and reused while its stamp matches; a tree
@@ -76,10 +77,10 @@ def instructions(argv, env, drive, work):
         kill_and_reap(pid)
 
 
-def same_tree_file(program, walker, env, path):
-    """Whether the walker writes the same TCREST.TRE as the tree builder."""
+def same_tree_file(program, walker_argv, env, path):
+    """Whether the walker (its whole command) writes the same TCREST.TRE as the tree builder."""
     files = []
-    for argv in ([program], [walker, path]):
+    for argv in ([program], walker_argv):
         trees.time_tree_builder(program, env, path, argv)
         time.sleep(0.05)
         with open(os.path.join(path, "TCREST.TRE"), "rb") as f:
@@ -103,12 +104,14 @@ def figures(args, work, env, table, quick):
     runs = {
         "tcresttr": lambda path: trees.time_tree_builder(program, env, path),
         "walker": lambda path: trees.time_tree_builder(program, env, path, [walker, path]),
+        "statwalker": lambda path: trees.time_tree_builder(program, env, path, [walker, "--stat", path]),
         "find": lambda path: trees.time_find_sort(path, out),
         "statfind": lambda path: trees.time_find_sort(path, out, trees.STAT_FIND),
     }
     for name, (path, label, dirs) in found.items():
-        if not same_tree_file(program, walker, env, path):
-            table.fail("limit_walker's TCREST.TRE differs from the tree builder's on " + path)
+        for argv in ([walker, path], [walker, "--stat", path]):
+            if not same_tree_file(program, argv, env, path):
+                table.fail("%s's TCREST.TRE differs from the tree builder's" % " ".join(argv))
         for run in runs.values():  # once untimed: the caches as every timed run finds them
             run(path)
         times = {k: [] for k in runs}
@@ -118,6 +121,8 @@ def figures(args, work, env, table, quick):
         figure = "tree -> TCREST.TRE in place, %s (%d dirs)" % (label, dirs)
         table.add(figure, "ms", times["tcresttr"], times["walker"],
                   "tcresttr vs bench/limit_walker DIR (4 calls/dir, qsort, temp+write+fsync+rename)")
+        table.add("  beside the walker that stats each name", "ms", times["tcresttr"], times["statwalker"],
+                  "bench/limit_walker --stat DIR (the same, and a stat of each name it could record)")
         table.add("  beside find | sort -f", "ms", times["tcresttr"], times["find"],
                   "find DIR -type d | sort -f")
         table.add("  beside the stat-ing find | sort -f", "ms", times["tcresttr"], times["statfind"],

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The path comparison and the sort of the order array.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,48 @@ TEST(TreeSort, OrderIsTheStableOrderOfThePathComparison) {
         ASSERT_EQ(Sorted(paths), expected) << "round " << round;
     }
     EXPECT_TRUE(headless::ToneLog().empty());
+}
+
+// Each pass leaves the places as the textbook pass does, one neighbour swap at a
+// time, and makes as many swaps, so the sort makes the same passes and stops at the
+// same one: lengths on both sides of every eight, up to a full table.
+TEST(TreeSort, BubblePassIsTheOneByOnePass) {
+    uint32_t seed = 777;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    std::vector<uint16_t> lengths;
+    for (uint16_t n = 1; n <= 40; ++n) lengths.push_back(n);
+    const uint16_t longer[] = {63, 64, 65, 1399, 1400};
+    lengths.insert(lengths.end(), std::begin(longer), std::end(longer));
+    for (uint16_t n : lengths) {
+        for (int shape = 0; shape < 4; ++shape) {
+            std::vector<int16_t> model(n + 1);
+            for (uint16_t p = 1; p <= n; ++p) model[p] = static_cast<int16_t>(p - 1);
+            if (shape == 1) std::reverse(model.begin() + 1, model.end());
+            if (shape == 2) std::rotate(model.begin() + 1, model.begin() + 1 + n / 2, model.end());
+            if (shape == 3)
+                for (uint16_t p = n; p > 1; --p) std::swap(model[p], model[1 + next(p)]);
+            std::copy(model.begin(), model.end(), SortPlace);
+            int passes = 0;
+            for (uint16_t last = n; last > 0; --last) {
+                uint16_t swaps = 0;
+                for (uint16_t j = 1; j < last; ++j) {
+                    if (model[j] > model[j + 1]) {
+                        std::swap(model[j], model[j + 1]);
+                        ++swaps;
+                    }
+                }
+                ASSERT_EQ(BubblePass(last), swaps) << "n " << n << " shape " << shape << " pass " << passes;
+                ASSERT_TRUE(std::equal(model.begin() + 1, model.end(), SortPlace + 1))
+                    << "n " << n << " shape " << shape << " pass " << passes;
+                ++passes;
+                if (swaps == 0) break;
+            }
+            EXPECT_TRUE(std::is_sorted(SortPlace + 1, SortPlace + n + 1));
+        }
+    }
 }
 
 TEST(TreeSort, PathStartOutsideTheTableBeepsTwice) {
