@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 """The walk: the tree builder to TCREST.TRE in place, beside the 4-call
 walker (bench/limit_walker.c), the same walker with a stat of each name it
-could record (--stat: what a DOS search must learn of each name it lists), and
-beside find | sort -f and a find that stats what a DOS search reports; host calls per directory; instructions.
+could record (--stat: what a DOS search must learn of each name it lists),
+find | sort -f and a find that stats what a DOS search reports; host calls
+per directory; instructions.
 
 - Trees: made once into a folder that is kept between runs of the script
   (BUILD/bench-trees by default) and reused while its stamp matches; a tree
