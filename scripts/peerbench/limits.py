@@ -19,6 +19,8 @@ def _programs(args, work, term):
     bench = os.path.join(args.build, "bench")
     found = [("viewer", viewer, viewer_env, ref),
              ("writer", limits_start.writer_argv(os.path.join(bench, "limit_writer"), ref[0]), viewer_env, ref)]
+    watched = [os.fsencode(os.path.join(bench, "limit_writer")), b"--watched", b"TEXT.TXT"]
+    found.append(("watched", watched + ref[0].split(b"\0"), viewer_env, ref))
     bare = os.path.join(bench, "limit_writer_bare")
     if os.access(bare, os.X_OK):
         found.append(("bare", limits_start.writer_argv(bare, ref[0]), viewer_env, ref))
@@ -40,6 +42,8 @@ def _start_rows(args, work, term, programs, table):
     table.add("start -> first full frame, pty, TERM=%s" % term, "ms", times["viewer"], times["writer"],
               "tcrestvw TEXT.TXT vs bench/limit_writer (static glibc) of its %s bytes"
               % format(len(programs[0][3][0]), ","))
+    table.add("  beside the writer that starts a watching thread and reads the file", "ms", times["viewer"],
+              times["watched"], "bench/limit_writer --watched TEXT.TXT, the same bytes")
     if times.get("bare"):
         table.add("  beside the writer without libc", "ms", times["viewer"], times["bare"],
                   "bench/limit_writer_bare, the same bytes")
@@ -49,7 +53,7 @@ def _start_rows(args, work, term, programs, table):
 def _instruction_rows(args, work, term, programs, table):
     print("callgrind, TERM=%s" % term, flush=True)
     counts = {name: limits_start.instructions(argv, env, work, ref, work) / 1e3
-              for name, argv, env, ref in programs if name != "bare"}
+              for name, argv, env, ref in programs if name not in ("bare", "watched")}
     how = "valgrind --tool=callgrind; callgrind_control -d at the key wait"
     table.add("instructions to the first frame, TERM=%s" % term, "k", [counts["viewer"]],
               [counts["writer"]], how + "; vs limit_writer", 0)
@@ -57,7 +61,8 @@ def _instruction_rows(args, work, term, programs, table):
 
 
 def _syscall_rows(args, work, term, programs, table):
-    calls = {name: limits_start.system_calls(argv, env, work, ref, work) for name, argv, env, ref in programs}
+    calls = {name: limits_start.system_calls(argv, env, work, ref, work)
+             for name, argv, env, ref in programs if name != "watched"}
     table.add("system calls before the first key wait, TERM=%s" % term, "calls", [calls["viewer"][0]],
               [calls["writer"][0]], "strace -f: after execve, before the wait (%s)"
               % limits_start.top_calls(calls["viewer"][1]), 0)

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 """Start to the first full frame on a pty, instructions to it (callgrind) and
 system calls before the first key wait (strace): the viewer beside the
-static glibc writer of the same bytes, the writer without libc, and less.
+static glibc writer of the same bytes (also as one that first starts a
+watching thread and reads the file), the writer without libc, and less.
 
 - Reference: one run of each program on a fresh pty, settled (300 ms of
   quiet); the first full frame is the first chunk after which the screen,
