@@ -88,15 +88,21 @@ int ScreenWriter::DrawRun(Row& r, int col, std::string& out) {
     uint8_t attr = r.cells[2 * col + 1];
     bool eraseHelps = (enc_.eraseLine || enc_.eraseChars) && (depth_ == ColourDepth::Monochrome || enc_.eraseInColour);
     int c = col + 1;
-    for (; c < ScreenCols && at_.At(r.row, c) && sent[c] != r.want[c] && r.cells[2 * c + 1] == attr; ++c) {
+    // The rest of the run goes out in one piece: the cursor steps along with each glyph.
+    if (c >= ScreenCols || !at_.At(r.row, c)) return 1;
+    char text[ScreenCols * sizeof(GlyphBytes::text)];
+    size_t length = 0;
+    for (; c < ScreenCols && sent[c] != r.want[c] && r.cells[2 * c + 1] == attr; ++c) {
         bool blank = IsBlankKey(r.want[c]);
         // A character after a blank: the colours were chosen for the blank.
         if ((blank && eraseHelps) || (!blank && IsBlankKey(r.want[c - 1])) || (enc_.repeat && r.run[c] > 1)) break;
         const GlyphBytes& glyph = glyphs_[r.want[c] & 0xFF];
-        out.append(glyph.text, glyph.length);
+        std::memcpy(text + length, glyph.text, sizeof glyph.text);
+        length += glyph.length;
         sent[c] = r.want[c];
-        Advance(1);
     }
+    out.append(text, length);
+    Advance(c - col - 1);
     return c - col;
 }
 
