@@ -14,9 +14,15 @@
    --stat: each name that could be recorded is stat-ed for its type, as a DOS
    search stats each name it lists for its record's time, date and attributes:
    the least a walker can do that learns what a DOS search reports (five calls
-   per directory on a tree of directories alone). */
+   per directory on a tree of directories alone).
+
+   --beneath (after --stat, or alone): each directory is opened as the tree
+   builder opens it, with openat2 beneath the root, no links, no magic links
+   and no mount points crossed, so that a directory swapped for a link or a
+   mount while the walk goes on is never entered. */
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -80,6 +86,16 @@ static int IsDirectory(int dir, const struct LinuxDirent64* d) {
     return fstatat(dir, d->name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
+static int Beneath;
+
+static int OpenDirectory(int root, const char* relative) {
+    if (!Beneath) return openat(root, relative, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct open_how how = {0};
+    how.flags = O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+    return (int)syscall(SYS_openat2, root, relative, &how, sizeof how);
+}
+
 static void Scan(int root, unsigned entry) {
     char relative[MaxPathLength + 1];
     const char* path = PathOf(entry) + 3;
@@ -87,7 +103,7 @@ static void Scan(int root, unsigned entry) {
     for (; path[i] != 0; ++i) relative[i] = path[i] == '\\' ? '/' : path[i];
     relative[i] = 0;
     /* The root is open already: its own descriptor is listed. */
-    int dir = entry == 0 ? root : openat(root, relative, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = entry == 0 ? root : OpenDirectory(root, relative);
     if (dir < 0) return;
     for (;;) {
         long n = syscall(SYS_getdents64, dir, Listing, sizeof Listing);
@@ -141,12 +157,13 @@ static int Commit(int root, size_t length) {
 }
 
 int main(int argc, char** argv) {
-    StatEach = argc == 3 && strcmp(argv[1], "--stat") == 0;
-    if (argc != 2 + StatEach) {
-        fputs("usage: limit_walker [--stat] ROOT\n", stderr);
+    StatEach = argc >= 3 && strcmp(argv[1], "--stat") == 0;
+    Beneath = argc >= 3 + StatEach && strcmp(argv[1 + StatEach], "--beneath") == 0;
+    if (argc != 2 + StatEach + Beneath) {
+        fputs("usage: limit_walker [--stat] [--beneath] ROOT\n", stderr);
         return 2;
     }
-    argv += StatEach;
+    argv += StatEach + Beneath;
     int root = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root < 0) {
         perror(argv[1]);

@@ -2,7 +2,8 @@
 """The walk: the tree builder to TCREST.TRE in place, beside the 4-call
 walker (bench/limit_walker.c), the same walker with a stat of each name it
 could record (--stat: what a DOS search must learn of each name it lists),
-find | sort -f and a find that stats what a DOS search reports; host calls
+and that walker opening each directory as the tree builder does (--beneath:
+openat2 beneath the root, no links, no mount points crossed), find | sort -f and a find that stats what a DOS search reports; host calls
 per directory; instructions.
 
 - Trees: made once into a folder that is kept between runs of the script
@@ -106,11 +107,13 @@ def figures(args, work, env, table, quick):
         "tcresttr": lambda path: trees.time_tree_builder(program, env, path),
         "walker": lambda path: trees.time_tree_builder(program, env, path, [walker, path]),
         "statwalker": lambda path: trees.time_tree_builder(program, env, path, [walker, "--stat", path]),
+        "beneathwalker": lambda path: trees.time_tree_builder(program, env, path,
+                                                              [walker, "--stat", "--beneath", path]),
         "find": lambda path: trees.time_find_sort(path, out),
         "statfind": lambda path: trees.time_find_sort(path, out, trees.STAT_FIND),
     }
     for name, (path, label, dirs) in found.items():
-        for argv in ([walker, path], [walker, "--stat", path]):
+        for argv in ([walker, path], [walker, "--stat", path], [walker, "--stat", "--beneath", path]):
             if not same_tree_file(program, argv, env, path):
                 table.fail("%s's TCREST.TRE differs from the tree builder's" % " ".join(argv))
         for run in runs.values():  # once untimed: the caches as every timed run finds them
@@ -124,6 +127,9 @@ def figures(args, work, env, table, quick):
                   "tcresttr vs bench/limit_walker DIR (4 calls/dir, qsort, temp+write+fsync+rename)")
         table.add("  beside the walker that stats each name", "ms", times["tcresttr"], times["statwalker"],
                   "bench/limit_walker --stat DIR (the same, and a stat of each name it could record)")
+        table.add("  beside that walker opening beneath the root", "ms", times["tcresttr"], times["beneathwalker"],
+                  "bench/limit_walker --stat --beneath DIR (the same, each directory opened by openat2 "
+                  "beneath the root)")
         table.add("  beside find | sort -f", "ms", times["tcresttr"], times["find"],
                   "find DIR -type d | sort -f")
         table.add("  beside the stat-ing find | sort -f", "ms", times["tcresttr"], times["statfind"],
