@@ -88,7 +88,7 @@ int ScreenWriter::DrawRun(Row& r, int col, std::string& out) {
     uint8_t attr = r.cells[2 * col + 1];
     bool eraseHelps = (enc_.eraseLine || enc_.eraseChars) && (depth_ == ColourDepth::Monochrome || enc_.eraseInColour);
     int c = col + 1;
-    // The rest of the run goes out in one piece: the cursor steps along with each glyph.
+    // The rest of the run goes out in one append, and the cursor is stepped past it once.
     if (c >= ScreenCols || !at_.At(r.row, c)) return 1;
     char text[ScreenCols * sizeof(GlyphBytes::text)];
     size_t length = 0;

@@ -3,8 +3,9 @@
 walker (bench/limit_walker.c), the same walker with a stat of each name it
 could record (--stat: what a DOS search must learn of each name it lists),
 and that walker opening each directory as the tree builder does (--beneath:
-openat2 beneath the root, no links, no mount points crossed), find | sort -f and a find that stats what a DOS search reports; host calls
-per directory; instructions.
+openat2 beneath the root, no links, no mount points crossed), find | sort -f
+and a find that stats what a DOS search reports; host calls per directory;
+instructions.
 
 - Trees: made once into a folder that is kept between runs of the script
   (BUILD/bench-trees by default) and reused while its stamp matches; a tree
