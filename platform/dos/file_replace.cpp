@@ -150,7 +150,7 @@ uint16_t Rename(const std::string& oldPath, const std::string& newPath) {
     drive::SplitDosPath(newPath, ignored, typed);
     std::string toName = to.name;
     bool replaces = false;
-    if (to.exists && to.name == from.name && to.dir.dir() == from.dir.dir()) {
+    if (to.exists && to.name == from.name && to.dir.HostPath() == from.dir.HostPath()) {
         toName = typed;   // the same name in other letters: the file takes the new spelling
     } else if (to.exists) {
         if (uint16_t error = ReplaceableTarget(to, slot < 0 && S_ISDIR(from.st.st_mode))) return error;

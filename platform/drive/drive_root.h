@@ -35,7 +35,6 @@ public:
     std::string_view name(std::size_t i) const;   // 0: below the root
     // The names joined by "/" ("A/B"; "" for the root): two chains name the
     // same directory exactly when these are equal.
-    const std::string& dir() const { return path_; }
     const std::string& HostPath() const { return path_; }
 
     bool isOpen() const { return fd_ >= 0; }
