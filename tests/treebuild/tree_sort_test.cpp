@@ -74,7 +74,8 @@ TEST(TreeSort, SortsByPathAndKeepsTheOrderOfEqualPaths) {
 
 // The sort's order is the stable order of PathGreater for keys of every shape: case
 // twins, shared prefixes ending on both sides of the eighth byte, bytes above 7Fh,
-// and paths longer than the 255 bytes that count.
+// and paths longer than the 255 bytes that count; in some rounds every path starts
+// with the same long folder, so that the keys differ only well past their start.
 TEST(TreeSort, OrderIsTheStableOrderOfThePathComparison) {
     headless::Boot();
     headless::Run([] { StartLibrary(1, 1); });
@@ -86,10 +87,14 @@ TEST(TreeSort, OrderIsTheStableOrderOfThePathComparison) {
     };
     for (int round = 0; round < 40; ++round) {
         const uint32_t count = round < 10 ? 2 + next(4) : 20 + next(200);
+        std::string root = "C:\\";
+        if (round % 3 == 2) {
+            for (uint32_t k = 5 + next(20); k > 0; --k) root += alphabet[next(sizeof alphabet)];
+        }
         std::vector<std::string> paths;
         for (uint32_t i = 0; i < count; ++i) {
-            std::string path = i > 0 && next(3) == 0 ? paths[next(i)] : "C:\\";   // often a prefix of another
-            if (next(2) == 0) path.resize(std::min<size_t>(path.size(), 3 + next(12)));
+            std::string path = i > 0 && next(3) == 0 ? paths[next(i)] : root;   // often a prefix of another
+            if (next(2) == 0) path.resize(std::min<size_t>(path.size(), root.size() + next(12)));
             const uint32_t extra = next(8) == 0 ? 250 + next(10) : next(12);
             for (uint32_t k = 0; k < extra; ++k) path += alphabet[next(sizeof alphabet)];
             paths.push_back(path);
