@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The table of directory stats: each path recalled as it was remembered,
-// paths that share bytes kept apart, the listed mark kept, and the table
-// emptied when told and when full.
+// paths that share bytes kept apart, the listed mark kept, recalls in a walk's
+// order, and the table emptied when told and when full.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,6 +65,31 @@ TEST(DirStats, ListedOnceStaysListedAndTheLastStatWins) {
     ASSERT_TRUE(drive::RecallDirStat("X/Y/Z", st, &listed));
     EXPECT_TRUE(listed);
     EXPECT_EQ(st.st_ino, 2u);
+}
+
+// Recalled as a walk asks for them: each directory after the one before it, and
+// its parent again and again. Once the table has started again, other paths at
+// the same places, the old ones are not found, not even the last recalled.
+TEST(DirStats, RecalledInAWalksOrderAndNotAfterTheTableStartsAgain) {
+    drive::ForgetDirStats();
+    drive::RememberDirStat("", "P", StatWith(1), true);
+    for (int i = 0; i < 5; ++i) drive::RememberDirStat("P", "C" + std::to_string(i), StatWith(10 + i), true);
+    struct stat st;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(drive::RecallDirStat("P/C" + std::to_string(i), st)) << i;
+        EXPECT_EQ(st.st_ino, static_cast<ino_t>(10 + i));
+        ASSERT_TRUE(drive::RecallDirStat("P", st)) << i;
+        EXPECT_EQ(st.st_ino, 1u);
+    }
+    drive::ForgetDirStats();
+    drive::RememberDirStat("", "Q", StatWith(2), true);
+    drive::RememberDirStat("Q", "C0", StatWith(20), true);
+    for (const char* gone : {"P/C4", "P", "P/C0"}) EXPECT_FALSE(drive::RecallDirStat(gone, st)) << gone;
+    ASSERT_TRUE(drive::RecallDirStat("Q/C0", st));
+    EXPECT_EQ(st.st_ino, 20u);
+    ASSERT_TRUE(drive::RecallDirStat("Q", st));
+    EXPECT_EQ(st.st_ino, 2u);
+    drive::ForgetDirStats();
 }
 
 TEST(DirStats, AFullTableStartsAgainAndKeepsTheNewPath) {
