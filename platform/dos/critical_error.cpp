@@ -39,8 +39,10 @@ const char* Operation(uint8_t function) {
 // The path in full: drive, the current directory where it is relative, the path.
 std::string FullPath(const std::string& path) {
     std::size_t at = drive::HasDrivePrefix(path) ? 2 : 0;
-    if (at < path.size() && drive::IsSeparator(path[at])) return "C:" + path.substr(at);
-    std::string full = "C:\\";
+    // Built by appending: GCC 12 at -O3 misreads a literal put before a string as overlapping.
+    std::string full("C:");
+    if (at < path.size() && drive::IsSeparator(path[at])) return full.append(path, at);
+    full += '\\';
     const drive::Chain& current = drive::CurrentDir();
     for (std::size_t i = 0; i < current.depth(); ++i) (full += current.name(i)) += '\\';
     full += path.substr(at);
@@ -59,7 +61,7 @@ void NamePath(const std::string& dosPath) { gPath = &dosPath; }
 
 std::string Message(int error) {
     std::string what = Operation(gFunction);
-    if (gPath != nullptr && !gPath->empty()) what += " " + FullPath(*gPath);
+    if (gPath != nullptr && !gPath->empty()) (what += ' ') += FullPath(*gPath);
     return what + ": " + std::strerror(error);
 }
 

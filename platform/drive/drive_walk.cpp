@@ -239,7 +239,7 @@ bool WholePath(const Chain& start, const DosPath& p, std::size_t count, std::str
         if (!path.empty()) path += '/';
         path += part;
     }
-    if (path.empty()) path = ".";
+    if (path.empty()) path.push_back('.');   // (not `= "."`: GCC 12 at -O3 warns of an overlap there)
     return path.size() < PATH_MAX / 2;
 }
 

@@ -49,7 +49,7 @@ std::string Real(const std::string& path) {
 bool NamesBelow(const std::string& root, const std::string& path, std::string& dosPath) {
     if (root.empty() || root == "/" || path.compare(0, root.size(), root) != 0) return false;
     if (path.size() > root.size() && path[root.size()] != '/') return false;
-    dosPath = "\\";
+    dosPath.assign(1, '\\');   // (not `= "\\"`: GCC 12 at -O3 warns of an overlap there)
     std::size_t at = root.size();
     while (at < path.size()) {
         const std::size_t from = at + 1;
