@@ -8,6 +8,8 @@ PROGRAMS ?= build-programs
 SAMPLE ?= samples/WELCOME.TXT
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
+# More CMake settings for every build directory configured here (CI: warnings as errors).
+CMAKE_ARGS ?=
 
 .DEFAULT_GOAL := programs
 .PHONY: programs view build test sanitize bench install uninstall package check-man \
@@ -18,7 +20,7 @@ deps-build deps-test deps-bench deps-fuzz deps-package:
 
 # The programs alone, configured once; ninja re-runs CMake itself when a CMakeLists changes.
 $(PROGRAMS)/build.ninja:
-	@cmake -S . -B $(PROGRAMS) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTCREST_TESTS=OFF -DTCREST_BENCH=OFF >/dev/null
+	@cmake -S . -B $(PROGRAMS) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTCREST_TESTS=OFF -DTCREST_BENCH=OFF $(CMAKE_ARGS) >/dev/null
 
 programs: deps-build $(PROGRAMS)/build.ninja
 	@cmake --build $(PROGRAMS) -j $(JOBS)
@@ -29,7 +31,7 @@ view: deps-build $(PROGRAMS)/build.ninja
 
 # Everything: programs, tests and (when Google Benchmark is there) benchmarks.
 build: deps-build deps-test
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -37,7 +39,7 @@ test: build
 
 # Every test, with the programs and tests built under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps-build deps-test
-	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTCREST_SANITIZE=ON -DTCREST_BENCH=OFF >/dev/null
+	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTCREST_SANITIZE=ON -DTCREST_BENCH=OFF $(CMAKE_ARGS) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ctest --output-on-failure -j $(JOBS)
 
@@ -78,7 +80,7 @@ FUZZ_SECONDS ?= 60
 .PHONY: fuzz fuzz-ci fuzz-build
 fuzz-build: deps-build deps-test deps-fuzz
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTCREST_FUZZ=ON \
-		-DTCREST_TESTS=OFF -DTCREST_BENCH=OFF >/dev/null
+		-DTCREST_TESTS=OFF -DTCREST_BENCH=OFF $(CMAKE_ARGS) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzzers
 fuzz: fuzz-build
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run-fuzzers build-fuzz
