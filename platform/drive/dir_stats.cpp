@@ -3,8 +3,7 @@
 // another in the order they came, found through a small open-addressing index,
 // their paths in one pool of bytes; nothing allocated, and a walk touches only
 // as much memory as it keeps. A probe of the index reads a record only where
-// the index's share of the hash matches; the records recalled last, and the
-// ones after them, are tried before it.
+// the index's share of the hash matches.
 #include "platform/drive/dir_stats.h"
 
 #include <cstdint>
@@ -74,26 +73,6 @@ uint32_t& Find(const char* path, std::size_t length, uint64_t hash) {
     return gIndex[i];
 }
 
-// The records recalled last (their place + 1; 0: none), tried before the index: a
-// walk asks for each directory's record just after the one before it, and for the
-// same parent many times over.
-uint32_t gRecent[2] = {0, 0};
-
-bool IsPathOf(uint32_t place, std::string_view path) {
-    if (place == 0 || place > gCount) return false;
-    const Kept& kept = gKept[place - 1];
-    return kept.length == path.size() && std::memcmp(gPool + kept.at, path.data(), path.size()) == 0;
-}
-
-// The place + 1 of the path's record among the recent ones and the records after
-// them, or 0.
-uint32_t RecentPlace(std::string_view path) {
-    for (const uint32_t place : {gRecent[0], gRecent[1], gRecent[0] + 1, gRecent[1] + 1}) {
-        if (IsPathOf(place, path)) return place;
-    }
-    return 0;
-}
-
 }  // namespace
 
 void RememberDirStat(std::string_view parent, std::string_view name, const struct stat& st, bool listed) {
@@ -126,15 +105,9 @@ void RememberDirStat(std::string_view parent, std::string_view name, const struc
 
 bool RecallDirStat(std::string_view path, struct stat& st, bool* listed) {
     if (path.size() > MostLength) return false;
-    uint32_t place = RecentPlace(path);
-    if (place == 0) {
-        const uint32_t slot = Find(path.data(), path.size(), Hash(path.data(), path.size()));
-        if (slot == 0) return false;
-        place = slot & 0xFFFF;
-    }
-    gRecent[1] = gRecent[0];
-    gRecent[0] = place;
-    const Kept& kept = gKept[place - 1];
+    const uint32_t slot = Find(path.data(), path.size(), Hash(path.data(), path.size()));
+    if (slot == 0) return false;
+    const Kept& kept = gKept[(slot & 0xFFFF) - 1];
     st = {};
     st.st_mode = kept.mode;
     st.st_dev = kept.dev;
