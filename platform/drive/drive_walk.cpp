@@ -321,12 +321,34 @@ void SetGivenNames(const std::vector<std::string>& arguments) {
     }
 }
 
+// Of the command line's names that differ from `name` only in case, the first in
+// byte order that is in the directory: what a listing of it would pick, found
+// without one (and so also in a directory that may be searched but not read).
+bool LookUpGiven(int dirFd, const std::string& name, std::string& found, struct stat& st) {
+    const std::string* best = nullptr;
+    for (const std::string& given : gGiven) {
+        if (given == name || given == "." || given == ".." || !SameIgnoringCase(given.c_str(), name)) continue;
+        if (best != nullptr && !(given < *best)) continue;
+        struct stat here;
+        if (fstatat(dirFd, given.c_str(), &here, AT_SYMLINK_NOFOLLOW) != 0) {
+            CheckFault(errno);
+            continue;
+        }
+        best = &given;
+        st = here;
+    }
+    if (best == nullptr) return false;
+    found = *best;
+    return true;
+}
+
 bool LookUpName(int dirFd, const std::string& name, std::string& found, struct stat& st) {
     if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         found = name;
         return true;
     }
     CheckFault(errno);
+    if (LookUpGiven(dirFd, name, found, st)) return true;
     int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return HostFailed();
     bool any = false, given = false;

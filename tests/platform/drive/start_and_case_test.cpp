@@ -77,6 +77,33 @@ TEST_F(StartAndCase, TheSpellingGivenOnTheCommandLineWins) {
     }
 }
 
+// A directory that others may search but not list: a name in it is found as the
+// command line spelt it, and only so.
+TEST_F(StartAndCase, AGivenSpellingIsFoundWhereTheDirectoryCannotBeListed) {
+    drive.MakeFile("docs/notes.txt", "search only");
+    ASSERT_EQ(chmod(drive.path().c_str(), 0711), 0);
+    ASSERT_EQ(chmod(Host("docs").c_str(), 0711), 0);
+    struct Case {
+        std::vector<std::string> args;
+        const char* result;
+    };
+    const Case cases[] = {
+        {{"docs/notes.txt"}, "search only"},
+        {{"/elsewhere/DOCS/notes.txt"}, "#3"},   // "DOCS" is no name here: the listing it needs is refused
+        {{}, "#3"},
+    };
+    for (const Case& c : cases) {
+        child_test::ChildRun run = child_test::InChild([&](std::string& report) {
+            if (!child_test::BecomeUser(65534, report)) return child_test::Skipped;
+            headless::Outcome outcome = headless::Run([&] { BootWith(c.args); });
+            report = outcome.how == headless::Outcome::Returned ? ReadThrough("DOCS\\NOTES.TXT") : EndMessage();
+            return 0;
+        });
+        SKIP_IF_CHILD_SKIPPED(run);
+        EXPECT_EQ(run.report, c.result) << (c.args.empty() ? "" : c.args[0]);
+    }
+}
+
 TEST_F(StartAndCase, UnreachableStartDirectoryEndsTheProgram) {
     const std::string gone = drive.MakeDir("Gone");
     std::filesystem::remove(gone);
