@@ -321,6 +321,8 @@ void SetGivenNames(const std::vector<std::string>& arguments) {
     }
 }
 
+namespace {
+
 // Of the command line's names that differ from `name` only in case, the first in
 // byte order that is in the directory: what a listing of it would pick, found
 // without one (and so also in a directory that may be searched but not read).
@@ -341,6 +343,8 @@ bool LookUpGiven(int dirFd, const std::string& name, std::string& found, struct 
     found = *best;
     return true;
 }
+
+}  // namespace
 
 bool LookUpName(int dirFd, const std::string& name, std::string& found, struct stat& st) {
     if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
