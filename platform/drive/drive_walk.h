@@ -23,7 +23,9 @@ void SetGivenNames(const std::vector<std::string>& arguments);
 // Finds `name` in the directory open as `dirFd` as DOS would: the exact name,
 // else the one name that differs only in ASCII letter case, else among several
 // the one spelt as a name given on the command line, else the first in byte
-// order. `found` is the host's spelling, `st` its lstat.
+// order. `found` is the host's spelling, `st` its lstat. A given spelling is
+// looked for by its name, so it is found also where the directory may be
+// searched but not listed.
 bool LookUpName(int dirFd, const std::string& name, std::string& found, struct stat& st);
 
 // What a DOS path names.
